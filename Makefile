@@ -1,0 +1,35 @@
+# The two commands of the README: `make test` and `make demo`. Both install
+# the Debian packages they need when they are missing (as root).
+PRESETS := linux-x86 linux-x86-sanitize win32
+JOBS ?= $(shell nproc)
+WINE_ENV := WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+
+.PHONY: test demo deps build wine-prefix
+
+test: $(addprefix test-,$(PRESETS))
+
+deps:
+	@tools/install-deps
+
+build: $(addprefix build-,$(PRESETS))
+
+build-%: deps
+	cmake --preset $* > /dev/null
+	cmake --build --preset $* -j $(JOBS)
+
+# A new Wine prefix is set up once, before the first Windows test runs.
+wine-prefix: deps
+	@$(WINE_ENV) wineboot -i > /dev/null 2>&1 || true
+
+test-linux-x86: build-linux-x86
+	ctest --preset linux-x86 -j $(JOBS)
+
+test-linux-x86-sanitize: build-linux-x86-sanitize
+	ctest --preset linux-x86-sanitize -j $(JOBS)
+
+test-win32: build-win32 wine-prefix
+	ctest --preset win32 -j $(JOBS)
+
+demo: build-linux-x86
+	mkdir -p build/demo
+	build/linux-x86/info_demo build/demo

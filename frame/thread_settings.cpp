@@ -1,0 +1,141 @@
+#include "frame/thread_settings.h"
+
+#include <string.h>
+
+#include "frame/kernel_library.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Guards settingsNode, liveRecordCount, record creation and destruction, and
+// the copy that an install makes.
+SpinLock settingsLock = {0};
+RegistryNodeHandle settingsNode = NO_REGISTRY_NODE;
+int32_t liveRecordCount = 0;
+
+// Used when no record can be created for the calling thread; never written.
+const ThreadSettings fallbackSettings = {};
+
+ThreadSettings* OwnRecordLocked() {
+    if (settingsNode == NO_REGISTRY_NODE) return nullptr;
+    return static_cast<ThreadSettings*>(RegistryGetValue(settingsNode));
+}
+
+}  // namespace
+
+void InitSettingsDefaults(ThreadSettings* settings) {
+    settings->ioOpen = DefaultOpen;
+    settings->ioRead = DefaultRead;
+    settings->ioWrite = DefaultWrite;
+    settings->ioSeek = DefaultSeek;
+    settings->ioClose = DefaultClose;
+    settings->openUserData = 0;
+    settings->readUserData = 0;
+    settings->writeUserData = 0;
+    settings->seekUserData = 0;
+    settings->closeUserData = 0;
+    settings->copiedSetting1 = 7;
+    settings->copiedSetting2 = 150;
+    settings->copiedSetting3 = 150;
+    settings->copiedSetting4 = 1;
+    settings->hostSetting1 = 0x7FFFFFFF;
+    settings->hostSetting2 = 0;
+    settings->hostSetting3 = 0;
+    settings->hostSetting4 = -100;
+    settings->hostSetting5 = 1;
+    PlatformTempPath(settings->tempPath, sizeof settings->tempPath);
+}
+
+int32_t CreateThreadSettings() {
+    AcquireSpinLock(&settingsLock);
+    if (liveRecordCount == 0) {
+        KernStartup();
+        PlatformRegisterHotKeyClass();
+    }
+    bool nodeMadeHere = false;
+    if (settingsNode == NO_REGISTRY_NODE) {
+        settingsNode = RegistryCreateNode(DestroySettings);
+        if (settingsNode == NO_REGISTRY_NODE) {
+            ReleaseSpinLock(&settingsLock);
+            return 0;
+        }
+        nodeMadeHere = true;
+    }
+    ThreadSettings* settings = static_cast<ThreadSettings*>(KernCalloc(sizeof(ThreadSettings), 1));
+    if (settings == nullptr || RegistrySetValue(settingsNode, settings) != 1) {
+        if (settings != nullptr) KernFree(settings);
+        // Only a node made by this very call goes again; other threads'
+        // entries in an older node stay.
+        if (nodeMadeHere) {
+            RegistryDestroyNode(settingsNode);
+            settingsNode = NO_REGISTRY_NODE;
+        }
+        ReleaseSpinLock(&settingsLock);
+        return 0;
+    }
+    InitSettingsDefaults(settings);
+    settings->kernelState = KernQueryState();
+    ++liveRecordCount;
+    ReleaseSpinLock(&settingsLock);
+    PlatformWatchThreadExit();
+    return 1;
+}
+
+void DestroySettings(void* value) {
+    ThreadSettings* settings = static_cast<ThreadSettings*>(value);
+    if (settings != nullptr) {
+        if (settings->hotKeyWindow != nullptr) {
+            PlatformRemoveHotKeyWindow(settings->hotKeyWindow);
+            settings->hotKeyWindow = nullptr;
+        }
+        KernFree(settings);
+    }
+    --liveRecordCount;
+    if (liveRecordCount == 0) {
+        settingsNode = NO_REGISTRY_NODE;
+        PlatformUnregisterHotKeyClass();
+    }
+}
+
+ThreadSettings* CurrentThreadSettings() {
+    ThreadSettings* settings = static_cast<ThreadSettings*>(RegistryGetValue(settingsNode));
+    if (settings != nullptr) return settings;
+    if (CreateThreadSettings() != 1) return const_cast<ThreadSettings*>(&fallbackSettings);
+    settings = static_cast<ThreadSettings*>(RegistryGetValue(settingsNode));
+    return settings != nullptr ? settings : const_cast<ThreadSettings*>(&fallbackSettings);
+}
+
+bool InstallSettings(const ThreadSettings* callerSettings) {
+    if (callerSettings == nullptr) return true;
+    AcquireSpinLock(&settingsLock);
+    ThreadSettings* own = OwnRecordLocked();
+    if (own == callerSettings) {
+        ReleaseSpinLock(&settingsLock);
+        return true;
+    }
+    if (own == nullptr) {
+        ReleaseSpinLock(&settingsLock);
+        if (CreateThreadSettings() != 1) return false;
+        AcquireSpinLock(&settingsLock);
+        own = OwnRecordLocked();
+        if (own == nullptr) {
+            ReleaseSpinLock(&settingsLock);
+            return false;
+        }
+    }
+    memcpy(reinterpret_cast<uint8_t*>(own) + SETTINGS_COPY_OFFSET,
+           reinterpret_cast<const uint8_t*>(callerSettings) + SETTINGS_COPY_OFFSET, SETTINGS_COPY_BYTES);
+    KernApplyState(callerSettings->kernelState);
+    ReleaseSpinLock(&settingsLock);
+    return true;
+}
+
+void ReleaseThreadSettings(RegistryReleaseScope scope) {
+    AcquireSpinLock(&settingsLock);
+    RegistryRelease(scope);
+    ReleaseSpinLock(&settingsLock);
+}
+
+RegistryNodeHandle SettingsNode() { return settingsNode; }
+int32_t LiveRecordCount() { return liveRecordCount; }
+const ThreadSettings* FallbackSettings() { return &fallbackSettings; }

@@ -1,0 +1,14 @@
+// The workers behind the five entry points. Each begins by installing the
+// caller's thread settings again and returns the entry point's result.
+#ifndef GIFFLT_WORKERS_H
+#define GIFFLT_WORKERS_H
+
+#include "frame/host_records.h"
+
+int32_t InfoWorker(InfoRequest* request);        // gifread/file_info.cpp
+int32_t LoadPage(LoadRequest* request);          // decode/page_loader.cpp
+int32_t SavePage(SaveRequest* request);          // encode/gif_writer.cpp
+int32_t ReadComment(CommentRequest* request);    // gifread/comment_reader.cpp
+int32_t DeletePage(DeletePageRequest* request);  // gifread/page_deletion.cpp
+
+#endif

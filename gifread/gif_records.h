@@ -1,0 +1,97 @@
+// The records of a GIF stream as the plug-in reads them, and the parse state
+// that a walk leaves in the host's read cache.
+#ifndef GIFFLT_GIF_RECORDS_H
+#define GIFFLT_GIF_RECORDS_H
+
+#include <stdint.h>
+
+#include "frame/host_records.h"
+
+// Block introducers and extension labels.
+enum : uint8_t {
+    GIF_IMAGE_SEPARATOR = 0x2C,
+    GIF_EXTENSION_INTRODUCER = 0x21,
+    GIF_TRAILER = 0x3B,
+    GIF_LABEL_PLAIN_TEXT = 0x01,
+    GIF_LABEL_GRAPHIC_CONTROL = 0xF9,
+    GIF_LABEL_COMMENT = 0xFE,
+    GIF_LABEL_APPLICATION = 0xFF,
+};
+
+// Flags of the screen descriptor and the image descriptor.
+enum : uint8_t {
+    GIF_COLOR_TABLE_PRESENT = 0x80,
+    GIF_INTERLACED = 0x40,
+    GIF_COLOR_TABLE_SIZE = 0x07,
+};
+
+enum : uint32_t {
+    GIF_SCREEN_HEADER_BYTES = 13,
+    GIF_IMAGE_DESCRIPTOR_BYTES = 9,
+    GIF_PLAIN_TEXT_BLOCK_BYTES = 12,
+    GIF_GRAPHIC_CONTROL_BYTES = 4,
+    GIF_APPLICATION_ID_BYTES = 11,
+    GIF_LOOP_BLOCK_BYTES = 3,
+    GIF_STREAM_STATE_BYTES = 1096,  // the size the state is allocated with
+};
+
+#pragma pack(push, 1)
+
+struct GifScreenHeader {
+    uint8_t signature[6];
+    uint16_t screenWidth;
+    uint16_t screenHeight;
+    uint8_t screenFlags;
+    uint8_t backgroundIndex;
+    uint8_t aspectRatio;
+};
+static_assert(sizeof(GifScreenHeader) == GIF_SCREEN_HEADER_BYTES);
+
+struct GifImageDescriptor {
+    uint16_t left;
+    uint16_t top;
+    uint16_t width;
+    uint16_t height;
+    uint8_t imageFlags;
+};
+static_assert(sizeof(GifImageDescriptor) == GIF_IMAGE_DESCRIPTOR_BYTES);
+
+struct GifPlainTextBlock {
+    uint16_t gridLeft;
+    uint16_t gridTop;
+    uint16_t gridWidth;
+    uint16_t gridHeight;
+    uint8_t cellWidth;
+    uint8_t cellHeight;
+    uint8_t foregroundIndex;
+    uint8_t textBackgroundIndex;
+};
+static_assert(sizeof(GifPlainTextBlock) == GIF_PLAIN_TEXT_BLOCK_BYTES);
+
+// The parse state of one stream. Offsets are stream offsets from the start.
+struct GifStreamState {
+    int32_t plainTextPage;  // 1: the current page is a plain-text extension
+    GifScreenHeader screen;
+    GifImageDescriptor image;  // for a plain-text page: the text grid, flags 0
+    GifPlainTextBlock plainText;
+    PaletteEntry globalPalette[256];
+    int32_t looping;  // 1 once the looping extension has been met
+    uint8_t loopBlock[GIF_LOOP_BLOCK_BYTES];  // sub-block id, loop count (uint16)
+    int32_t firstPageOffset;
+    int32_t pageOffset;  // the current page's 0x2C, or the 0x21 of its plain-text extension
+    int32_t dataOffset;  // after the descriptor, or after the plain-text block
+    int32_t gceOffset;   // size byte of the page's graphic control extension; 0: none
+    int32_t firstGceOffset;
+    int32_t resumeOffset;  // after the data of the page loaded last; 0: not set
+};
+static_assert(sizeof(GifStreamState) <= GIF_STREAM_STATE_BYTES);
+
+#pragma pack(pop)
+
+// Bytes of a colour table whose size field (flags AND 7) is k: 3 x 2^(k+1).
+inline int32_t ColorTableBytes(uint8_t flags) { return 3 << ((flags & GIF_COLOR_TABLE_SIZE) + 1); }
+
+// Entries of that table: 2^(k+1).
+inline int32_t ColorTableEntries(uint8_t flags) { return 1 << ((flags & GIF_COLOR_TABLE_SIZE) + 1); }
+
+#endif

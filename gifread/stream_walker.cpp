@@ -1,0 +1,272 @@
+#include "gifread/stream_walker.h"
+
+#include <string.h>
+
+#include "frame/kernel_library.h"
+#include "frame/stream_io.h"
+#include "gifread/stream_reading.h"
+#include "gifread/sub_blocks.h"
+
+namespace {
+
+const uint8_t LOOPING_IDENTIFIER[GIF_APPLICATION_ID_BYTES] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+
+// Where a walk stands: the pages counted so far and the graphic control
+// extension waiting for the next page.
+struct WalkPosition {
+    int32_t pagesMet;
+    int32_t pendingGceOffset;
+};
+
+// Reads the header, the logical screen descriptor and the global colour table
+// into a fresh state.
+int32_t ParseHead(int32_t stream, GifStreamState* state) {
+    if (!SeekTo(stream, 0)) return FLT_ERR_READ;
+    if (!ReadExact(stream, &state->screen, GIF_SCREEN_HEADER_BYTES)) return FLT_ERR_READ;
+    if (memcmp(state->screen.signature, "GIF", 3) != 0) return FLT_ERR_FORMAT;
+    if (state->screen.screenFlags & GIF_COLOR_TABLE_PRESENT) {
+        if (!ReadColorTable(stream, ColorTableEntries(state->screen.screenFlags), state->globalPalette)) {
+            return FLT_ERR_READ;
+        }
+    }
+    return FLT_OK;
+}
+
+// Sets the walk's start from a cached state. Returns FLT_OK, with *describeNow
+// set when the state already stands at the requested page.
+int32_t PositionFromCache(int32_t stream, const ReadCache* cache, GifStreamState* state, WalkPosition* position,
+                          bool* describeNow) {
+    int32_t current = cache->lastInfo != nullptr ? cache->lastInfo->pageNumber : 0;
+    int32_t requested = cache->requestedPage;
+    *describeNow = false;
+    if (cache->lastInfo != nullptr && requested == current) {
+        *describeNow = true;
+        position->pagesMet = current;
+        return FLT_OK;
+    }
+    int32_t target = 0;
+    if (cache->lastInfo != nullptr && state->resumeOffset != 0 && requested == current + 1) {
+        target = state->resumeOffset;
+        position->pagesMet = current;
+        position->pendingGceOffset = 0;
+    } else if (cache->lastInfo != nullptr && requested > current) {
+        // Meets the current page again, with its own graphic control offset.
+        target = state->pageOffset;
+        position->pagesMet = current - 1;
+        position->pendingGceOffset = state->gceOffset;
+    } else {
+        target = state->firstPageOffset;
+        position->pagesMet = 0;
+        position->pendingGceOffset = state->firstGceOffset;
+    }
+    return SeekTo(stream, target) ? FLT_OK : FLT_ERR_READ;
+}
+
+// Records a page met at blockOffset; returns true when the walk stops there.
+bool MeetPage(GifStreamState* state, WalkPosition* position, int32_t blockOffset, int32_t dataOffset,
+              const FileOptions* options) {
+    state->pageOffset = blockOffset;
+    state->dataOffset = dataOffset;
+    state->gceOffset = position->pendingGceOffset;
+    if (position->pagesMet == 0) {
+        state->firstPageOffset = blockOffset;
+        state->firstGceOffset = position->pendingGceOffset;
+    }
+    position->pendingGceOffset = 0;
+    position->pagesMet += 1;
+    return position->pagesMet >= options->pageNumber;
+}
+
+int32_t SkipImage(const void* request, int32_t stream, const GifImageDescriptor& image) {
+    if (image.imageFlags & GIF_COLOR_TABLE_PRESENT) {
+        StreamSeek(stream, ColorTableBytes(image.imageFlags), STREAM_ORIGIN_CURRENT);
+    }
+    StreamSeek(stream, 1, STREAM_ORIGIN_CURRENT);  // the minimum code size
+    return ReadSubBlocks(request, stream, nullptr, nullptr);
+}
+
+// An image descriptor: the 0x2C byte has been read.
+int32_t WalkImage(const void* request, int32_t stream, GifStreamState* state, WalkPosition* position,
+                  const FileOptions* options, bool* stop) {
+    int32_t blockOffset = CurrentPosition(stream) - 1;
+    if (blockOffset < 0) return FLT_ERR_READ;
+    if (!ReadExact(stream, &state->image, GIF_IMAGE_DESCRIPTOR_BYTES)) return FLT_ERR_READ;
+    state->plainTextPage = 0;
+    *stop = MeetPage(state, position, blockOffset, blockOffset + 1 + GIF_IMAGE_DESCRIPTOR_BYTES, options);
+    if (*stop) return FLT_OK;
+    return SkipImage(request, stream, state->image);
+}
+
+// A plain-text extension: the 0x21 and the label have been read.
+int32_t WalkPlainText(const void* request, int32_t stream, GifStreamState* state, WalkPosition* position,
+                      const FileOptions* options, bool* stop) {
+    int32_t blockOffset = CurrentPosition(stream) - 2;
+    if (blockOffset < 0) return FLT_ERR_READ;
+    uint8_t size = 0;
+    if (!ReadByte(stream, &size)) return FLT_ERR_READ;
+    if (size != GIF_PLAIN_TEXT_BLOCK_BYTES) return FLT_ERR_FORMAT;
+    if (!ReadExact(stream, &state->plainText, GIF_PLAIN_TEXT_BLOCK_BYTES)) return FLT_ERR_READ;
+    state->image.left = state->plainText.gridLeft;
+    state->image.top = state->plainText.gridTop;
+    state->image.width = state->plainText.gridWidth;
+    state->image.height = state->plainText.gridHeight;
+    state->image.imageFlags = 0;
+    state->plainTextPage = 1;
+    *stop = MeetPage(state, position, blockOffset, blockOffset + 3 + GIF_PLAIN_TEXT_BLOCK_BYTES, options);
+    if (*stop) return FLT_OK;
+    return ReadSubBlocks(request, stream, nullptr, nullptr);
+}
+
+// An application extension: the looping extension is read, any other skipped.
+int32_t WalkApplication(const void* request, int32_t stream, GifStreamState* state) {
+    uint8_t size = 0;
+    if (!ReadByte(stream, &size)) return FLT_ERR_READ;
+    if (size > GIF_APPLICATION_ID_BYTES) return FLT_ERR_FORMAT;
+    uint8_t identifier[GIF_APPLICATION_ID_BYTES];
+    if (!ReadExact(stream, identifier, size)) return FLT_ERR_READ;
+    if (size == GIF_APPLICATION_ID_BYTES && memcmp(identifier, LOOPING_IDENTIFIER, size) == 0) {
+        uint8_t loopSize = 0;
+        if (!ReadByte(stream, &loopSize)) return FLT_ERR_READ;
+        if (loopSize != GIF_LOOP_BLOCK_BYTES) return FLT_ERR_FORMAT;
+        if (!ReadExact(stream, state->loopBlock, GIF_LOOP_BLOCK_BYTES)) return FLT_ERR_READ;
+        state->looping = 1;
+    }
+    return ReadSubBlocks(request, stream, nullptr, nullptr);
+}
+
+int32_t WalkExtension(const void* request, int32_t stream, GifStreamState* state, WalkPosition* position,
+                      const FileOptions* options, bool* stop) {
+    uint8_t label = 0;
+    if (!ReadByte(stream, &label)) return FLT_ERR_READ;
+    switch (label) {
+        case GIF_LABEL_PLAIN_TEXT:
+            return WalkPlainText(request, stream, state, position, options, stop);
+        case GIF_LABEL_GRAPHIC_CONTROL: {
+            int32_t sizeOffset = CurrentPosition(stream);
+            if (sizeOffset < 0) return FLT_ERR_READ;
+            state->gceOffset = 0;
+            position->pendingGceOffset = sizeOffset;
+            return ReadSubBlocks(request, stream, nullptr, nullptr);
+        }
+        case GIF_LABEL_APPLICATION:
+            return WalkApplication(request, stream, state);
+        default:
+            return ReadSubBlocks(request, stream, nullptr, nullptr);
+    }
+}
+
+// Walks block by block until the requested page or the trailer.
+int32_t WalkBlocks(const void* request, int32_t stream, GifStreamState* state, WalkPosition* position,
+                   const FileOptions* options, ReadCache* cache) {
+    for (;;) {
+        uint8_t introducer = 0;
+        if (!ReadByte(stream, &introducer)) return FLT_ERR_READ;
+        if (introducer == 0x00) introducer = GIF_TRAILER;
+        bool stop = false;
+        int32_t result = FLT_OK;
+        switch (introducer) {
+            case GIF_IMAGE_SEPARATOR:
+                result = WalkImage(request, stream, state, position, options, &stop);
+                break;
+            case GIF_EXTENSION_INTRODUCER:
+                result = WalkExtension(request, stream, state, position, options, &stop);
+                break;
+            case GIF_TRAILER:
+                if (position->pagesMet == 0) return FLT_ERR_FORMAT;
+                if (cache != nullptr) cache->pageCount = position->pagesMet;
+                return FLT_OK;
+            default:
+                return FLT_ERR_FORMAT;
+        }
+        if (result != FLT_OK) return result;
+        if (stop) return FLT_OK;
+    }
+}
+
+void DescribePage(const GifStreamState* state, int32_t page, bool counted, int32_t totalPages, FileInfo* info) {
+    const GifImageDescriptor& image = state->image;
+    uint8_t screenFlags = state->screen.screenFlags;
+    int32_t screenBits = screenFlags & GIF_COLOR_TABLE_SIZE;
+    int32_t imageBits = image.imageFlags & GIF_COLOR_TABLE_SIZE;
+    int32_t bitsPerPixel = (screenBits > imageBits ? screenBits : imageBits) + 1;
+    info->format = INFO_FORMAT_GIF;
+    info->width = image.width;
+    info->height = image.height;
+    info->bitsPerPixel = bitsPerPixel;
+    uint32_t rowBytes = (static_cast<uint32_t>(image.width) * bitsPerPixel + 31) / 32 * 4;
+    info->imageSize = static_cast<int32_t>(rowBytes * image.height);
+    if (state->plainTextPage) memcpy(info->compression, "None", 5);
+    else memcpy(info->compression, "LZW", 4);
+    info->word64 = 1;
+    info->word68 = 0;
+    info->pageNumber = page;
+    if (counted) info->totalPages = totalPages;
+    if (image.imageFlags & GIF_INTERLACED) info->infoFlags |= INFO_INTERLACED;
+    if (screenFlags & GIF_COLOR_TABLE_PRESENT) info->infoFlags |= INFO_GLOBAL_PALETTE;
+    if (state->looping) {
+        info->infoFlags |= INFO_LOOPING;
+        info->loopCount = state->loopBlock[1] | (state->loopBlock[2] << 8);
+    }
+    info->screenWidth = state->screen.screenWidth;
+    info->screenHeight = state->screen.screenHeight;
+    if (screenFlags & GIF_COLOR_TABLE_PRESENT) {
+        info->backgroundColor = COLOR_INDEX_FORM | state->screen.backgroundIndex;
+        memcpy(info->palette, state->globalPalette, sizeof info->palette);
+    }
+}
+
+void DropState(GifStreamState* state, ReadCache* cache) {
+    KernFreeCache(state);
+    if (cache != nullptr) cache->streamState = nullptr;
+}
+
+// The walk proper, after any counting pass.
+int32_t WalkToPage(const void* request, int32_t stream, FileOptions* options, FileInfo* info, ReadCache* cache,
+                   bool counted, int32_t totalPages) {
+    WalkPosition position = {0, 0};
+    GifStreamState* state = nullptr;
+    bool describeNow = false;
+    int32_t result = FLT_OK;
+    if (cache != nullptr && cache->streamState != nullptr) {
+        state = static_cast<GifStreamState*>(cache->streamState);
+        result = PositionFromCache(stream, cache, state, &position, &describeNow);
+    } else {
+        state = static_cast<GifStreamState*>(KernCallocCache(GIF_STREAM_STATE_BYTES, 1));
+        if (state == nullptr) return FLT_ERR_NOMEM;
+        result = ParseHead(stream, state);
+    }
+    if (result == FLT_OK && !describeNow) result = WalkBlocks(request, stream, state, &position, options, cache);
+    if (result != FLT_OK) {
+        DropState(state, cache);
+        return result;
+    }
+    state->resumeOffset = 0;
+    DescribePage(state, position.pagesMet, counted, totalPages, info);
+    if (cache != nullptr) cache->streamState = state;
+    else KernFreeCache(state);
+    return FLT_OK;
+}
+
+}  // namespace
+
+int32_t WalkStream(const void* request, int32_t stream, FileOptions* options, FileInfo* info, ReadCache* cache) {
+    bool counted = false;
+    int32_t totalPages = 0;
+    if (cache != nullptr && (cache->cacheFlags & CACHE_COUNT_PAGES)) {
+        // A complete walk of its own, without the cache, so that neither the
+        // caller's FileInfo nor the cached state learns anything from it.
+        int32_t requestedPage = options->pageNumber;
+        options->pageNumber = COUNT_ALL_PAGES;
+        FileInfo countInfo;
+        memset(&countInfo, 0, sizeof countInfo);
+        int32_t result = WalkToPage(request, stream, options, &countInfo, nullptr, false, 0);
+        options->pageNumber = requestedPage;
+        if (result != FLT_OK) {
+            if (cache->streamState != nullptr) DropState(static_cast<GifStreamState*>(cache->streamState), cache);
+            return result;
+        }
+        counted = true;
+        totalPages = countInfo.pageNumber;
+    }
+    return WalkToPage(request, stream, options, info, cache, counted, totalPages);
+}

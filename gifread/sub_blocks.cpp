@@ -1,0 +1,38 @@
+#include "gifread/sub_blocks.h"
+
+#include "frame/host_records.h"
+#include "frame/kernel_library.h"
+#include "frame/stream_io.h"
+#include "gifread/stream_reading.h"
+
+int32_t ReadSubBlocks(const void*, int32_t stream, uint8_t** data, int32_t* length) {
+    uint8_t size = 0;
+    if (!ReadByte(stream, &size)) return FLT_ERR_READ;
+    uint8_t* gathered = nullptr;
+    int32_t total = 0;
+    while (size != 0) {
+        if (data != nullptr) {
+            // The buffer grows by exactly one sub-block at a time.
+            void* grown = gathered == nullptr ? KernAlloc(size) : KernRealloc(gathered, total + size);
+            if (grown == nullptr) {
+                if (gathered != nullptr) KernFree(gathered);
+                return FLT_ERR_NOMEM;
+            }
+            gathered = static_cast<uint8_t*>(grown);
+            if (!ReadExact(stream, gathered + total, size)) {
+                KernFree(gathered);
+                return FLT_ERR_READ;
+            }
+        } else {
+            StreamSeek(stream, size, STREAM_ORIGIN_CURRENT);
+        }
+        total += size;
+        if (!ReadByte(stream, &size)) {
+            if (gathered != nullptr) KernFree(gathered);
+            return FLT_ERR_READ;
+        }
+    }
+    if (data != nullptr) *data = gathered;
+    if (length != nullptr) *length = total;
+    return 1;
+}

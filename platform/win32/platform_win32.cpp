@@ -1,0 +1,70 @@
+// The platform layer on Windows: Interlocked operations, thread ids, the
+// temporary directory and the hot-key window class of the thread settings. The
+// system loader delivers the module entry reasons to DllMain itself.
+#include <windows.h>
+
+#include "frame/thread_settings.h"
+#include "platform/platform.h"
+
+namespace {
+
+const char HOT_KEY_CLASS_NAME[] = "VexaGlobalHotKeyClass";
+
+LRESULT CALLBACK HotKeyWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    ThreadSettings* settings = CurrentThreadSettings();
+    switch (message) {
+        case WM_CREATE:
+            if (settings->hotKeyKey > 0 &&
+                !RegisterHotKey(window, HOT_KEY_ID, static_cast<UINT>(settings->hotKeyModifiers),
+                                static_cast<UINT>(settings->hotKeyKey))) {
+                return -1;
+            }
+            return 0;
+        case WM_HOTKEY:
+            if (wParam == static_cast<WPARAM>(HOT_KEY_ID) && settings->hotKeyCallback != nullptr) {
+                if (settings->hotKeyCallback(settings->hotKeyKey, settings->hotKeyModifiers,
+                                             settings->hotKeyUserData) != 1) {
+                    DestroyWindow(window);
+                }
+            }
+            return 0;
+        default:
+            return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+}  // namespace
+
+int32_t PlatformAtomicIncrement(volatile int32_t* word) {
+    return InterlockedIncrement(reinterpret_cast<volatile LONG*>(word));
+}
+
+int32_t PlatformAtomicDecrement(volatile int32_t* word) {
+    return InterlockedDecrement(reinterpret_cast<volatile LONG*>(word));
+}
+
+// GetCurrentThreadId reads the thread's own information block; it makes no
+// system call, so nothing is gained by keeping a copy.
+uint32_t PlatformCurrentThreadId() { return GetCurrentThreadId(); }
+
+void PlatformTempPath(char* buffer, uint32_t length) { GetTempPathA(length, buffer); }
+
+void PlatformModuleAttach() {}
+void PlatformModuleDetach() {}
+void PlatformWatchThreadExit() {}
+
+void PlatformRegisterHotKeyClass() {
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = HotKeyWindowProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = HOT_KEY_CLASS_NAME;
+    RegisterClassA(&windowClass);
+}
+
+void PlatformUnregisterHotKeyClass() { UnregisterClassA(HOT_KEY_CLASS_NAME, GetModuleHandleA(nullptr)); }
+
+void PlatformRemoveHotKeyWindow(void* window) {
+    HWND handle = static_cast<HWND>(window);
+    UnregisterHotKey(handle, HOT_KEY_ID);
+    if (IsWindow(handle)) DestroyWindow(handle);
+}
