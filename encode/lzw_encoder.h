@@ -1,0 +1,49 @@
+// The LZW encoder: turns the pixels of one page into GIF image data, the
+// variable-length code stream cut into 254-byte data sub-blocks, and drives
+// the page's rows through the save request's fetchRow callback.
+#ifndef GIFFLT_LZW_ENCODER_H
+#define GIFFLT_LZW_ENCODER_H
+
+#include <stdint.h>
+
+#include "frame/host_records.h"
+
+enum : int32_t {
+    LZW_HASH_SIZE = 5003,         // a prime above 4096
+    LZW_HASH_TABLE_BYTES = 20012, // one block of 5003 32-bit entries
+    LZW_CODE_LIMIT = 4096,
+    LZW_MAX_CODE_BITS = 12,
+    LZW_PACKET_BYTES = 254,       // every full data sub-block
+};
+
+struct LzwEncoder {
+    int32_t codeSize;
+    int32_t maxCodeSize;
+    int32_t maxCode;
+    int32_t codeLimit;
+    int32_t hashSize;
+    int32_t nextCode;
+    int32_t resetPending;
+    int32_t initialCodeSize;
+    int32_t clearCode;
+    int32_t endCode;
+    uint32_t bitBuffer;
+    int32_t bitCount;
+    int32_t packetLength;
+    uint8_t packet[256];
+};
+
+// The caller sets maxCodeSize, codeLimit, hashSize, bitBuffer and bitCount and
+// owns both hash tables and the row buffer. Returns FLT_OK once the end code
+// is written, the first result of fetchRow other than 1, FLT_ERR_WRITE for a
+// short packet write, or FLT_ERR_BPP for a row holding a pixel at or above the
+// clear code.
+int32_t LzwEncodeImage(const SaveRequest* request, LzwEncoder* encoder, int32_t initialCodeSize, int32_t stream,
+                       BitmapDescriptor* bitmap, BitmapDescriptor* prepared, uint8_t* rowBuffer,
+                       uint32_t saveFlags, uint32_t callbackParam1, uint32_t callbackParam2, int32_t* hashKeys,
+                       int32_t* hashCodes, PaletteInfo* paletteInfo);
+
+// Appends one code at the current width.
+void LzwPutCode(int32_t stream, const SaveRequest* request, LzwEncoder* encoder, int32_t code);
+
+#endif
