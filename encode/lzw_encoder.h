@@ -31,19 +31,24 @@ struct LzwEncoder {
     int32_t bitCount;
     int32_t packetLength;
     uint8_t packet[256];
+    int32_t writeResult;  // FLT_OK until a packet write comes up short, then FLT_ERR_WRITE
 };
 
-// The caller sets maxCodeSize, codeLimit, hashSize, bitBuffer and bitCount and
-// owns both hash tables and the row buffer. Returns FLT_OK once the end code
-// is written, the first result of fetchRow other than 1, FLT_ERR_WRITE for a
-// short packet write, or FLT_ERR_BPP for a row holding a pixel at or above the
-// clear code.
+// The caller sets maxCodeSize (12), codeLimit (4096), hashSize (5003),
+// bitBuffer and bitCount (0) and owns both hash tables (hashSize entries each)
+// and the row buffer. initialCodeSize is the minimum code size plus one, 3 to
+// 9. Returns FLT_OK once the end code is written, the first result of
+// fetchRow other than 1, FLT_ERR_WRITE for a short packet write, or
+// FLT_ERR_BPP for a row holding a pixel at or above the clear code (checked
+// before any code of that row is written).
 int32_t LzwEncodeImage(const SaveRequest* request, LzwEncoder* encoder, int32_t initialCodeSize, int32_t stream,
                        BitmapDescriptor* bitmap, BitmapDescriptor* prepared, uint8_t* rowBuffer,
                        uint32_t saveFlags, uint32_t callbackParam1, uint32_t callbackParam2, int32_t* hashKeys,
                        int32_t* hashCodes, PaletteInfo* paletteInfo);
 
-// Appends one code at the current width.
+// Appends one code at the current width, then widens or resets the width;
+// the end code also flushes the last bits and the packet. After a short
+// packet write nothing more is written and writeResult says so.
 void LzwPutCode(int32_t stream, const SaveRequest* request, LzwEncoder* encoder, int32_t code);
 
 #endif
