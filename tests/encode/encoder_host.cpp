@@ -8,6 +8,7 @@
 #include "frame/kernel_library.h"
 #include "frame/stream_io.h"
 #include "frame/thread_settings.h"
+#include "host/pixkern/pixkern_control.h"
 
 namespace {
 
@@ -131,9 +132,11 @@ int32_t EncoderHost::run() {
     encoder.bitCount = 0;
     fetchedRows.clear();
     badFetchArguments = 0;
+    PixkernFailAllocation(0);
     int32_t result = LzwEncodeImage(&request_, &encoder, minCodeSize + 1, stream, &bitmap_, &prepared_,
                                     rowBuffer.data(), request_.saveFlags, request_.callbackParam1,
                                     request_.callbackParam2, hashKeys.data(), hashCodes.data(), &paletteInfo_);
+    allocations = PixkernAllocationCount();
     writes = files.count(StreamOp::Write);
     StreamClose(stream);
     output = files.get("page.lzw");

@@ -50,6 +50,7 @@ public:
     int32_t badFetchArguments = 0;     // fetches with arguments other than those of the save
     Bytes output;                      // the bytes the encoder wrote
     int32_t writes = 0;                // its StreamWrite calls
+    int32_t allocations = 0;           // kernel allocations made while it ran
 
 private:
     static int32_t FLT_CALL FetchRow(BitmapDescriptor* bitmap, BitmapDescriptor* prepared, uint8_t* rowBuffer,

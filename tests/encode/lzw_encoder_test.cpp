@@ -78,6 +78,7 @@ TEST(LzwEncoder, MatchesPlainLzwByteForByte) {
         EncoderHost host(c.image, c.minCodeSize);
         ASSERT_EQ(host.run(), FLT_OK);
         EXPECT_EQ(host.output, Expected(c.minCodeSize, c.image.pixels));
+        EXPECT_EQ(host.allocations, 0);
     }
 }
 
