@@ -82,12 +82,17 @@ int32_t FLT_CALL EncoderHost::FetchRow(BitmapDescriptor* bitmap, BitmapDescripto
 int32_t EncoderHost::run() {
     const int32_t width = image.width;
     const int32_t height = image.height;
-    int32_t bytesPerLine = BytesPerLine(width, 1, width, preparedBits);
+    // The prepared bitmap may be wider than the page: its extra pixels are 0.
+    const int32_t preparedWidth = width + preparedExtra;
+    int32_t bytesPerLine = BytesPerLine(preparedWidth, 1, preparedWidth, preparedBits);
     storedRows_.clear();
-    for (int32_t row = 0; row < height; ++row) {
+    for (int32_t row = 0; row < height + preparedExtra; ++row) {
         int32_t y = rowOrder == ROW_ORDER_BOTTOM_FIRST ? height - 1 - row : row;
-        storedRows_.push_back(PackBits(image.pixels.data() + static_cast<size_t>(y) * width, width, preparedBits,
-                                       bytesPerLine, rowPadding));
+        Bytes pixels(preparedWidth, 0);
+        if (y >= 0 && y < height) {
+            std::copy_n(image.pixels.begin() + static_cast<size_t>(y) * width, width, pixels.begin());
+        }
+        storedRows_.push_back(PackBits(pixels.data(), preparedWidth, preparedBits, bytesPerLine, rowPadding));
     }
 
     bitmap_.width = width;
@@ -95,8 +100,8 @@ int32_t EncoderHost::run() {
     bitmap_.bitsPerPixel = 8;
     bitmap_.bytesPerLine = BytesPerLine(width, 1, width, 8);
     bitmap_.rowOrder = rowOrder;
-    prepared_.width = width;
-    prepared_.height = height;
+    prepared_.width = preparedWidth;
+    prepared_.height = height + preparedExtra;
     prepared_.bitsPerPixel = preparedBits;
     prepared_.bytesPerLine = bytesPerLine;
     prepared_.rowOrder = ROW_ORDER_TOP_FIRST;
@@ -111,7 +116,7 @@ int32_t EncoderHost::run() {
 
     // The row buffer as the save sizes it: the widest of the two rows and the
     // prepared width.
-    size_t rowBytes = std::max<size_t>({static_cast<size_t>(std::max(width, 0)),
+    size_t rowBytes = std::max<size_t>({static_cast<size_t>(std::max(preparedWidth, 0)),
                                         static_cast<size_t>(bitmap_.bytesPerLine), static_cast<size_t>(bytesPerLine)});
     Bytes rowBuffer(rowBytes);
     std::vector<int32_t> hashKeys(LZW_HASH_SIZE);

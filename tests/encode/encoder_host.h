@@ -36,6 +36,7 @@ public:
     bool interlaced = false;
     int32_t rowOrder = ROW_ORDER_TOP_FIRST;
     uint8_t rowPadding = 0;  // the bytes of a fetched row beyond its pixels
+    int32_t preparedExtra = 0;  // columns and rows the prepared bitmap has beyond the page
 
     // Faults: the fetch numbered failFetch (from 0) returns failResult; the
     // stream's write faults count from the first write of the encoder.

@@ -258,13 +258,19 @@ TEST(LzwEncoder, RowWithPixelAtClearCodeFails) {
     }
 }
 
-// Bytes of the row buffer beyond the page's width are not pixels.
-TEST(LzwEncoder, IgnoresTheRowPadding) {
+// The saved bitmap's width and height make the page: bytes of the row buffer
+// beyond them are not pixels, and rows beyond them are not fetched.
+TEST(LzwEncoder, TakesThePageSizeFromTheSavedBitmap) {
     TestImage image = RandomImage(5, 6, 4, 43, 1);
-    EncoderHost host(image, 2);
-    host.rowPadding = 0xFF;
-    ASSERT_EQ(host.run(), FLT_OK);
-    EXPECT_EQ(host.output, Expected(2, image.pixels));
+    for (int32_t extra : {0, 3}) {
+        SCOPED_TRACE(extra);
+        EncoderHost host(image, 2);
+        host.rowPadding = 0xFF;
+        host.preparedExtra = extra;
+        ASSERT_EQ(host.run(), FLT_OK);
+        EXPECT_EQ(host.output, Expected(2, image.pixels));
+        EXPECT_EQ(host.fetchedRows, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+    }
 }
 
 }  // namespace
