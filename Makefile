@@ -4,9 +4,9 @@ PRESETS := linux-x86 linux-x86-sanitize win32
 JOBS ?= $(shell nproc)
 WINE_ENV := WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 
-.PHONY: test demo deps build wine-prefix
+.PHONY: test demo deps build wine-prefix fuzz test-fuzz
 
-test: $(addprefix test-,$(PRESETS))
+test: $(addprefix test-,$(PRESETS)) test-fuzz
 
 deps:
 	@tools/install-deps
@@ -29,6 +29,18 @@ test-linux-x86-sanitize: build-linux-x86-sanitize
 
 test-win32: build-win32 wine-prefix
 	ctest --preset win32 -j $(JOBS)
+
+# Fuzz targets: `make fuzz` runs each for FUZZ_SECONDS with FUZZ_WORKERS
+# processes; `make test` runs each for a short, fixed time.
+FUZZ_TARGETS := fuzz_info
+FUZZ_SECONDS ?= 600
+FUZZ_WORKERS ?= 1
+
+fuzz: build-fuzz
+	tools/run-fuzz $(FUZZ_SECONDS) $(FUZZ_WORKERS) $(FUZZ_TARGETS)
+
+test-fuzz: build-fuzz
+	tools/run-fuzz 20 1 $(FUZZ_TARGETS)
 
 demo: build-linux-x86
 	mkdir -p build/demo
