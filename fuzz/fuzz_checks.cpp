@@ -23,33 +23,10 @@ void FuzzFailure(const char* what, long long value) {
     std::abort();
 }
 
-bool IsResultCode(int32_t result) {
-    switch (result) {
-        case FLT_OK:
-        case FLT_ERR_NOMEM:
-        case FLT_ERR_WRITE:
-        case FLT_ERR_READ:
-        case FLT_ERR_FORMAT:
-        case FLT_ERR_OPEN:
-        case FLT_ERR_PARAM:
-        case FLT_ERR_CREATE:
-        case FLT_ERR_BPP:
-        case FLT_ERR_LZW:
-        case FLT_ERR_PAGE:
-            return true;
-        default:
-            return false;
-    }
-}
-
 int32_t SettledLiveBlocks() {
     static int32_t settled = -1;
     if (settled < 0) {
-        // A request without a FileInfo installs the settings and fails at once.
-        MemoryFiles files;
-        InfoRequest request{};
-        request.threadSettings = files.settings();
-        FuzzExpect(fltInfo(&request) == FLT_ERR_PARAM, "fltInfo without FileInfo");
+        SettleThreadSettings();
         settled = PixkernLiveBlocks();
     }
     return settled;

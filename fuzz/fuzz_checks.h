@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "tests/support/memory_streams.h"
+#include "tests/support/result_codes.h"
 
 const size_t FUZZ_HEADER_BYTES = 8;
 
@@ -44,13 +45,8 @@ inline void FuzzExpect(bool holds, const char* what, long long value = 0) {
     if (!holds) FuzzFailure(what, value);
 }
 
-// One of the plug-in's result codes.
-bool IsResultCode(int32_t result);
-
-// The first entry-point call of a process creates the thread's settings
-// record, a block that lives until the thread ends. Makes that happen, and
-// returns the number of kernel blocks held afterwards: the count every call
-// must return to.
+// The number of kernel blocks held once the thread's settings record exists:
+// the count every input must return to.
 int32_t SettledLiveBlocks();
 
 // Arms the input's fault on the files (stream faults) or on the kernel

@@ -68,6 +68,14 @@ int32_t FLT_CALL PageLoad::RecordRow(FileInfo*, BitmapDescriptor* bitmap, uint8_
     return 1;
 }
 
+void SettleThreadSettings() {
+    // A request without a FileInfo installs the settings and fails at once.
+    MemoryFiles files;
+    InfoRequest request{};
+    request.threadSettings = files.settings();
+    fltInfo(&request);
+}
+
 std::string CorpusPath(const std::string& name) {
     std::string path = std::string(GIFFLT_CORPUS_DIR) + "/" + name;
     std::FILE* probe = std::fopen(path.c_str(), "rb");

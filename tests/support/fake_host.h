@@ -72,6 +72,11 @@ private:
     HostBitmap& bitmap_;
 };
 
+// The first entry-point call of a thread creates the thread's settings record,
+// kernel blocks that live until the thread ends. Makes that happen at once, so
+// that the blocks of a later call can be counted.
+void SettleThreadSettings();
+
 // The corpus of GIF files written by other programs, or "" when it is absent.
 std::string CorpusPath(const std::string& name);
 Bytes ReadFileBytes(const std::string& path);

@@ -1,0 +1,150 @@
+#include "tests/robustness/fault_driver.h"
+
+#include <gtest/gtest.h>
+
+#include "host/pixkern/pixkern_control.h"
+#include "tests/support/fake_host.h"
+#include "tests/support/result_codes.h"
+
+namespace {
+
+struct StreamFaultMode {
+    FaultKind kind;
+    StreamOp op;
+    int32_t result;  // -1 fails; 0 and 1 are short counts of reads and writes
+};
+
+const StreamFaultMode STREAM_FAULT_MODES[] = {
+    {FaultKind::Open, StreamOp::Open, -1},   {FaultKind::Read, StreamOp::Read, -1},
+    {FaultKind::Read, StreamOp::Read, 0},    {FaultKind::Read, StreamOp::Read, 1},
+    {FaultKind::Write, StreamOp::Write, -1}, {FaultKind::Write, StreamOp::Write, 0},
+    {FaultKind::Write, StreamOp::Write, 1},  {FaultKind::Seek, StreamOp::Seek, -1},
+};
+
+// A short count that is not below the count asked is no fault at all.
+bool FaultBites(const MemoryFiles& files, const StreamFault& fault) {
+    int32_t seen = 0;
+    for (const StreamCall& call : files.log()) {
+        if (call.op != fault.op || ++seen != fault.nth) continue;
+        return fault.result < 0 || call.argument > fault.result;
+    }
+    return false;
+}
+
+// A faulted run: the call, then what it must leave behind. A fault that did
+// not bite must leave the call as it was.
+CallOutcome RunFaulted(const FaultCase& faultCase, const CallOutcome& clean, FaultKind kind,
+                       const std::function<void(MemoryFiles&)>& arm, const StreamFault* streamFault = nullptr) {
+    MemoryFiles files;
+    faultCase.prepare(files);
+    int32_t liveBlocks = PixkernLiveBlocks();
+    arm(files);
+    CallOutcome outcome = faultCase.call(files);
+    PixkernFailAllocation(0);
+    files.clearFaults();
+
+    EXPECT_TRUE(IsResultCode(outcome.result)) << outcome.result;
+    if (streamFault != nullptr && !FaultBites(files, *streamFault)) {
+        EXPECT_EQ(outcome.result, FLT_OK) << "a harmless fault changed the result";
+        EXPECT_EQ(outcome.product, clean.product) << "a harmless fault changed the outcome";
+    } else {
+        EXPECT_TRUE(faultCase.accepts(kind, outcome.result)) << "result " << outcome.result;
+    }
+    EXPECT_EQ(files.openHandles(), 0) << "streams left open";
+    for (const StreamCall& call : files.log()) {
+        if (call.op == StreamOp::Close) {
+            EXPECT_EQ(call.result, 1) << "close of a handle not open";
+        }
+    }
+    EXPECT_EQ(PixkernLiveBlocks(), liveBlocks) << "kernel blocks leaked";
+    // A seek whose result is not examined may lead the call elsewhere; every
+    // other failure the call reports as success must not change what it gave.
+    if (outcome.result == FLT_OK && kind != FaultKind::Seek) {
+        EXPECT_EQ(outcome.product, clean.product) << "a failure reported as success";
+    }
+    if (faultCase.afterFault) faultCase.afterFault(files, outcome);
+    return outcome;
+}
+
+}  // namespace
+
+FaultTally& FaultTally::operator+=(const FaultTally& more) {
+    allocations += more.allocations;
+    streamCalls += more.streamCalls;
+    runs += more.runs;
+    return *this;
+}
+
+std::string FaultName(FaultKind kind) {
+    switch (kind) {
+        case FaultKind::Allocation:
+            return "allocation";
+        case FaultKind::Open:
+            return "open";
+        case FaultKind::Read:
+            return "read";
+        case FaultKind::Write:
+            return "write";
+        case FaultKind::Seek:
+            return "seek";
+    }
+    return "?";
+}
+
+bool UsualFaultResult(FaultKind kind, int32_t result) {
+    switch (kind) {
+        case FaultKind::Allocation:
+            return result == FLT_ERR_NOMEM;
+        case FaultKind::Open:
+            return result == FLT_ERR_OPEN;
+        case FaultKind::Read:
+            return result == FLT_ERR_READ;
+        case FaultKind::Write:
+            return result == FLT_ERR_WRITE;
+        case FaultKind::Seek:
+            return IsResultCode(result);
+    }
+    return false;
+}
+
+FaultTally DriveFaults(const FaultCase& faultCase) {
+    SCOPED_TRACE(faultCase.name);
+    FaultTally tally;
+
+    // The clean run: the call must succeed, and it sets how far each loop goes.
+    SettleThreadSettings();
+    MemoryFiles cleanFiles;
+    faultCase.prepare(cleanFiles);
+    int32_t liveBlocks = PixkernLiveBlocks();
+    PixkernFailAllocation(0);
+    CallOutcome clean = faultCase.call(cleanFiles);
+    int32_t allocations = PixkernAllocationCount();
+    EXPECT_EQ(clean.result, FLT_OK) << "the clean run fails";
+    EXPECT_EQ(cleanFiles.openHandles(), 0);
+    EXPECT_EQ(PixkernLiveBlocks(), liveBlocks);
+    if (clean.result != FLT_OK) return tally;
+
+    for (int32_t nth = 1; nth <= allocations; ++nth) {
+        SCOPED_TRACE("allocation " + std::to_string(nth) + " fails");
+        RunFaulted(faultCase, clean, FaultKind::Allocation, [nth](MemoryFiles&) { PixkernFailAllocation(nth); });
+        ++tally.runs;
+    }
+    tally.allocations = allocations;
+
+    for (StreamOp op : {StreamOp::Open, StreamOp::Read, StreamOp::Write, StreamOp::Seek}) {
+        tally.streamCalls += cleanFiles.count(op);
+    }
+    for (const StreamFaultMode& mode : STREAM_FAULT_MODES) {
+        int32_t calls = cleanFiles.count(mode.op);
+        for (int32_t nth = 1; nth <= calls; ++nth) {
+            SCOPED_TRACE(FaultName(mode.kind) + " " + std::to_string(nth) + " gives " + std::to_string(mode.result));
+            StreamFault fault;
+            fault.op = mode.op;
+            fault.nth = nth;
+            fault.result = mode.result;
+            RunFaulted(faultCase, clean, mode.kind, [fault](MemoryFiles& files) { files.planFault(fault); }, &fault);
+            ++tally.runs;
+        }
+    }
+    return tally;
+}
