@@ -27,11 +27,11 @@ enum FuzzFaultKind : uint8_t {
 };
 
 struct FuzzInput {
-    int32_t page = 1;          // header byte 0, signed
-    uint8_t options = 0;       // header byte 1: the target's own option bits
-    uint8_t faultKind = 0;     // header byte 2, modulo FAULT_KINDS
-    uint8_t faultNth = 0;      // header byte 3: which call fails, from 1
-    uint8_t extra[4] = {};     // header bytes 4 to 7: the target's own values
+    int32_t page = 1;       // header byte 0, signed
+    uint8_t options = 0;    // header byte 1: the target's own option bits
+    uint8_t faultKind = 0;  // header byte 2, modulo FAULT_KINDS
+    uint8_t faultNth = 0;   // header byte 3: which call fails, from 1
+    uint8_t extra[4] = {};  // header bytes 4 to 7: the target's own values
     Bytes file;
 
     // False when the input is too short to hold the header.

@@ -46,7 +46,8 @@ int32_t Describe(HostFile& file, int32_t page, bool useCache) {
     FuzzExpect(info.bitsPerPixel >= 1 && info.bitsPerPixel <= 8, "bits per pixel", info.bitsPerPixel);
     FuzzExpect(info.pageNumber >= 1 && info.pageNumber <= (page < 1 ? 1 : page), "page described", info.pageNumber);
     uint32_t rowBytes = ((static_cast<uint32_t>(info.width) * info.bitsPerPixel + 31) / 32) * 4;
-    FuzzExpect(static_cast<uint32_t>(info.imageSize) == rowBytes * static_cast<uint32_t>(info.height), "image size");
+    FuzzExpect(static_cast<uint32_t>(info.imageSize) == rowBytes * static_cast<uint32_t>(info.height),
+               "image size");
     if (useCache) FuzzExpect(file.cache.streamState != nullptr, "no state in the cache after a walk");
     return result;
 }

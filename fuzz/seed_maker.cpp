@@ -7,45 +7,28 @@
 
 #include "fuzz/fuzz_checks.h"
 #include "tests/support/gif_builder.h"
+#include "tests/support/sample_files.h"
 
 namespace {
 
-Bytes Ramp(int count, int modulo) {
-    Bytes pixels;
-    for (int i = 0; i < count; ++i) pixels.push_back(static_cast<uint8_t>((i * 7 + i / 5) % modulo));
-    return pixels;
-}
-
 std::vector<Bytes> SeedFiles() {
     std::vector<Bytes> files;
-    files.push_back(GifBuilder().header().screen(4, 2, 256).colorTable(256).image(4, 2, Ramp(8, 256)).trailer().build());
+    files.push_back(
+        GifBuilder().header().screen(4, 2, 256).colorTable(256).image(4, 2, RampPixels(8, 256)).trailer().build());
     files.push_back(GifBuilder()
                         .header("87a")
                         .screen(3, 3, 2)
                         .colorTable(2)
-                        .image(3, 3, Ramp(9, 2), 2)
+                        .image(3, 3, RampPixels(9, 2), 2)
                         .trailer()
                         .build());
-    files.push_back(GifBuilder()
-                        .header()
-                        .screen(6, 4, 16, 3)
-                        .colorTable(16)
-                        .loop(0)
-                        .comment("first")
-                        .graphicControl(0x09, 10, 1)
-                        .image(6, 4, Ramp(24, 16), 4)
-                        .graphicControl(0x04, 20, 0)
-                        .image(3, 2, Ramp(6, 4), 2, false, 4, 1, 1)
-                        .comment("third page")
-                        .graphicControl(0x0D, 5, 2)
-                        .image(6, 4, Ramp(24, 16), 4)
-                        .trailer()
-                        .build());
+    files.push_back(AnimationFile());
+    files.push_back(TextAndInterlacedFile());
     files.push_back(GifBuilder()
                         .header()
                         .screen(5, 9, 8)
                         .colorTable(8)
-                        .image(5, 9, InterlacePixels(Ramp(45, 8), 5, 9), 3, true)
+                        .image(5, 9, InterlacePixels(RampPixels(45, 8), 5, 9), 3, true)
                         .trailer()
                         .build());
     files.push_back(GifBuilder()
@@ -54,16 +37,17 @@ std::vector<Bytes> SeedFiles() {
                         .colorTable(4)
                         .graphicControl(0x00, 0, 0)
                         .plainText(0, 0, 32, 16, 8, 8, 1, 0, "Hi!")
-                        .image(4, 4, Ramp(16, 4), 2)
+                        .image(4, 4, RampPixels(16, 4), 2)
                         .trailer()
                         .build());
-    files.push_back(GifBuilder().header().screen(8, 2).image(8, 2, Ramp(16, 64), 6, false, 64).trailer().build());
+    files.push_back(
+        GifBuilder().header().screen(8, 2).image(8, 2, RampPixels(16, 64), 6, false, 64).trailer().build());
     files.push_back(GifBuilder()
                         .header()
                         .screen(2, 2, 4)
                         .colorTable(4)
                         .application("XMPDataXMP\x01", Bytes{'a', 'b', 'c'})
-                        .image(2, 2, Ramp(4, 4), 2)
+                        .image(2, 2, RampPixels(4, 4), 2)
                         .comment(std::string(300, 'c'))
                         .trailer()
                         .build());
@@ -92,7 +76,8 @@ int main(int argc, char** argv) {
     int written = 0;
     for (size_t f = 0; f < files.size(); ++f) {
         for (size_t h = 0; h < headers.size(); ++h) {
-            std::string path = std::string(argv[1]) + "/seed_" + std::to_string(f) + "_" + std::to_string(h) + ".bin";
+            std::string path =
+                std::string(argv[1]) + "/seed_" + std::to_string(f) + "_" + std::to_string(h) + ".bin";
             std::FILE* out = std::fopen(path.c_str(), "wb");
             if (out == nullptr) return 1;
             std::fwrite(headers[h].data(), 1, headers[h].size(), out);

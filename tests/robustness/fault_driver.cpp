@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "host/pixkern/pixkern_control.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/result_codes.h"
@@ -137,14 +139,21 @@ FaultTally DriveFaults(const FaultCase& faultCase) {
     for (const StreamFaultMode& mode : STREAM_FAULT_MODES) {
         int32_t calls = cleanFiles.count(mode.op);
         for (int32_t nth = 1; nth <= calls; ++nth) {
-            SCOPED_TRACE(FaultName(mode.kind) + " " + std::to_string(nth) + " gives " + std::to_string(mode.result));
+            SCOPED_TRACE(FaultName(mode.kind) + " " + std::to_string(nth) + " gives " +
+                         std::to_string(mode.result));
             StreamFault fault;
             fault.op = mode.op;
             fault.nth = nth;
             fault.result = mode.result;
-            RunFaulted(faultCase, clean, mode.kind, [fault](MemoryFiles& files) { files.planFault(fault); }, &fault);
+            RunFaulted(
+                faultCase, clean, mode.kind, [fault](MemoryFiles& files) { files.planFault(fault); }, &fault);
             ++tally.runs;
         }
     }
     return tally;
+}
+
+void ReportTally(const char* entryPoint, const FaultTally& tally, int cases) {
+    std::printf("%s: %d failure points (%d allocations, %d stream calls) over %d cases, %d faulted runs\n",
+                entryPoint, tally.points(), tally.allocations, tally.streamCalls, cases, tally.runs);
 }

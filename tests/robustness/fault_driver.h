@@ -52,4 +52,7 @@ bool UsualFaultResult(FaultKind kind, int32_t result);
 
 std::string FaultName(FaultKind kind);
 
+// Reports the failure points a test reached, in the test's output.
+void ReportTally(const char* entryPoint, const FaultTally& tally, int cases);
+
 #endif

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "tests/robustness/fault_driver.h"
-#include "tests/robustness/fixtures.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/sample_files.h"
 
 namespace {
 

@@ -1,18 +1,10 @@
-#include "tests/robustness/fixtures.h"
+#include "tests/support/sample_files.h"
 
-#include <cstdio>
-
-#include "tests/robustness/fault_driver.h"
-
-namespace {
-
-Bytes Ramp(int count, int modulo) {
+Bytes RampPixels(int count, int modulo) {
     Bytes pixels;
     for (int i = 0; i < count; ++i) pixels.push_back(static_cast<uint8_t>((i * 5 + i / 3) % modulo));
     return pixels;
 }
-
-}  // namespace
 
 Bytes AnimationFile() {
     return GifBuilder()
@@ -22,12 +14,12 @@ Bytes AnimationFile() {
         .loop(3)
         .comment("first page")
         .graphicControl(0x09, 10, 1)
-        .image(6, 4, Ramp(24, 16), 4)
+        .image(6, 4, RampPixels(24, 16), 4)
         .graphicControl(0x04, 20, 0)
-        .image(3, 2, Ramp(6, 4), 2, false, 4, 1, 1)
+        .image(3, 2, RampPixels(6, 4), 2, false, 4, 1, 1)
         .comment("third page")
         .graphicControl(0x0D, 5, 2)
-        .image(6, 4, Ramp(24, 16), 4)
+        .image(6, 4, RampPixels(24, 16), 4)
         .trailer()
         .build();
 }
@@ -37,12 +29,7 @@ Bytes TextAndInterlacedFile() {
         .header("87a")
         .screen(16, 9)
         .plainText(0, 0, 16, 8, 8, 8, 1, 0, "Hi")
-        .image(5, 9, InterlacePixels(Ramp(45, 8), 5, 9), 3, true, 8)
+        .image(5, 9, InterlacePixels(RampPixels(45, 8), 5, 9), 3, true, 8)
         .trailer()
         .build();
-}
-
-void ReportTally(const char* entryPoint, const FaultTally& tally, int cases) {
-    std::printf("%s: %d failure points (%d allocations, %d stream calls) over %d cases, %d faulted runs\n",
-                entryPoint, tally.points(), tally.allocations, tally.streamCalls, cases, tally.runs);
 }
