@@ -32,7 +32,7 @@ test-win32: build-win32 wine-prefix
 
 # Fuzz targets: `make fuzz` runs each for FUZZ_SECONDS with FUZZ_WORKERS
 # processes; `make test` runs each for a short, fixed time.
-FUZZ_TARGETS := fuzz_info
+FUZZ_TARGETS := fuzz_info fuzz_comment
 FUZZ_SECONDS ?= 600
 FUZZ_WORKERS ?= 1
 

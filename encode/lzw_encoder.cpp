@@ -11,8 +11,6 @@ namespace {
 const uint32_t CODE_MASKS[17] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F, 0x007F, 0x00FF,
                                  0x01FF, 0x03FF, 0x07FF, 0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
 
-const int32_t EMPTY_SLOT = -1;
-
 // The rows of an interlaced page come in four passes: every eighth row from
 // 0, every eighth from 4, every fourth from 2, every second from 1.
 const int32_t PASS_START[4] = {0, 4, 2, 1};

@@ -23,6 +23,10 @@ const StreamFaultMode STREAM_FAULT_MODES[] = {
     {FaultKind::Write, StreamOp::Write, 1},  {FaultKind::Seek, StreamOp::Seek, -1},
 };
 
+bool Succeeded(const FaultCase& faultCase, int32_t result) {
+    return faultCase.lengthResult ? result >= 0 : result == FLT_OK;
+}
+
 // A short count that is not below the count asked is no fault at all.
 bool FaultBites(const MemoryFiles& files, const StreamFault& fault) {
     int32_t seen = 0;
@@ -45,9 +49,9 @@ CallOutcome RunFaulted(const FaultCase& faultCase, const CallOutcome& clean, Fau
     PixkernFailAllocation(0);
     files.clearFaults();
 
-    EXPECT_TRUE(IsResultCode(outcome.result)) << outcome.result;
+    EXPECT_TRUE(IsResultCode(outcome.result) || Succeeded(faultCase, outcome.result)) << outcome.result;
     if (streamFault != nullptr && !FaultBites(files, *streamFault)) {
-        EXPECT_EQ(outcome.result, FLT_OK) << "a harmless fault changed the result";
+        EXPECT_EQ(outcome.result, clean.result) << "a harmless fault changed the result";
         EXPECT_EQ(outcome.product, clean.product) << "a harmless fault changed the outcome";
     } else {
         EXPECT_TRUE(faultCase.accepts(kind, outcome.result)) << "result " << outcome.result;
@@ -61,7 +65,8 @@ CallOutcome RunFaulted(const FaultCase& faultCase, const CallOutcome& clean, Fau
     EXPECT_EQ(PixkernLiveBlocks(), liveBlocks) << "kernel blocks leaked";
     // A seek whose result is not examined may lead the call elsewhere; every
     // other failure the call reports as success must not change what it gave.
-    if (outcome.result == FLT_OK && kind != FaultKind::Seek) {
+    if (Succeeded(faultCase, outcome.result) && kind != FaultKind::Seek) {
+        EXPECT_EQ(outcome.result, clean.result) << "a failure reported as success";
         EXPECT_EQ(outcome.product, clean.product) << "a failure reported as success";
     }
     if (faultCase.afterFault) faultCase.afterFault(files, outcome);
@@ -104,7 +109,7 @@ bool UsualFaultResult(FaultKind kind, int32_t result) {
         case FaultKind::Write:
             return result == FLT_ERR_WRITE;
         case FaultKind::Seek:
-            return IsResultCode(result);
+            return true;
     }
     return false;
 }
@@ -121,10 +126,10 @@ FaultTally DriveFaults(const FaultCase& faultCase) {
     PixkernFailAllocation(0);
     CallOutcome clean = faultCase.call(cleanFiles);
     int32_t allocations = PixkernAllocationCount();
-    EXPECT_EQ(clean.result, FLT_OK) << "the clean run fails";
+    EXPECT_TRUE(Succeeded(faultCase, clean.result)) << "the clean run fails: " << clean.result;
     EXPECT_EQ(cleanFiles.openHandles(), 0);
     EXPECT_EQ(PixkernLiveBlocks(), liveBlocks);
-    if (clean.result != FLT_OK) return tally;
+    if (!Succeeded(faultCase, clean.result)) return tally;
 
     for (int32_t nth = 1; nth <= allocations; ++nth) {
         SCOPED_TRACE("allocation " + std::to_string(nth) + " fails");

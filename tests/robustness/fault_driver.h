@@ -27,6 +27,8 @@ struct FaultCase {
     std::function<CallOutcome(MemoryFiles&)> call;
     // Whether a result is what a failure of this kind documents.
     std::function<bool(FaultKind, int32_t)> accepts;
+    // The call returns a length (0 or more) on success rather than FLT_OK.
+    bool lengthResult = false;
     // Further checks after a faulted run (the file it changed, the host's
     // callbacks); may be empty.
     std::function<void(MemoryFiles&, const CallOutcome&)> afterFault;
@@ -47,7 +49,7 @@ FaultTally DriveFaults(const FaultCase& faultCase);
 // The usual documented results: a failed allocation is FLT_ERR_NOMEM, a
 // failed open FLT_ERR_OPEN, a failed or short read FLT_ERR_READ, a failed or
 // short write FLT_ERR_WRITE. Seeks whose results go unexamined may end in any
-// result code.
+// result, success too.
 bool UsualFaultResult(FaultKind kind, int32_t result);
 
 std::string FaultName(FaultKind kind);
