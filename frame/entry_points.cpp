@@ -1,6 +1,8 @@
 // The five exported entry points and the module entry. Every entry point
 // rejects a null request block, installs the caller's thread settings and
 // hands the block to its worker.
+#include "frame/entry_points.h"
+
 #include "frame/host_records.h"
 #include "frame/thread_settings.h"
 #include "frame/workers.h"
@@ -27,6 +29,8 @@ int32_t RunWorker(Request* request, int32_t (*worker)(Request*)) {
 }
 
 }  // namespace
+
+int32_t ModuleAttachCount() { return attachCount; }
 
 extern "C" {
 

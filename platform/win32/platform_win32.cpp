@@ -11,6 +11,10 @@ namespace {
 const char HOT_KEY_CLASS_NAME[] = "VexaGlobalHotKeyClass";
 
 LRESULT CALLBACK HotKeyWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // A record being destroyed destroys its window while the registry is
+    // locked; the destruction messages need no record, so they must not look
+    // one up (the lookup would wait on that lock for ever).
+    if (message == WM_DESTROY || message == WM_NCDESTROY) return DefWindowProcA(window, message, wParam, lParam);
     ThreadSettings* settings = CurrentThreadSettings();
     switch (message) {
         case WM_CREATE:
