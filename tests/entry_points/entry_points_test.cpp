@@ -192,6 +192,7 @@ TEST_F(EntryPointTest, ThreadsCallAtOnceAndLeaveNothingWhenTheyEnd) {
     std::vector<MemoryFiles> files(THREADS);
     std::vector<int> failures(THREADS, 0);
     std::atomic<int> waiting{THREADS};
+    std::atomic<int> calling{THREADS};
     std::vector<std::thread> threads;
     for (int t = 0; t < THREADS; ++t) {
         files[t].put("page.gif", GifBuilder().header().screen(t + 1, 1).image(t + 1, 1, Bytes(t + 1, 0), 2).trailer().build());
@@ -202,6 +203,10 @@ TEST_F(EntryPointTest, ThreadsCallAtOnceAndLeaveNothingWhenTheyEnd) {
             }
             for (int call = 0; call < CALLS; ++call) {
                 if (file.describe(1, false) != FLT_OK || file.info.width != t + 1) ++failures[t];
+            }
+            // All records live at once before any thread ends.
+            --calling;
+            while (calling.load() > 0) {
             }
         });
     }
