@@ -1,0 +1,235 @@
+#!/usr/bin/python3
+"""End-to-end tests of gifpage: the program run as a user runs it, on GIF files
+written by other programs, its results compared pixel for pixel with giflib
+(through the giflib_frames oracle, Linux builds only), ImageMagick and Pillow.
+
+Run by CTest, one group of tests per entry point:
+  end_to_end.py --gifpage PATH [--runner WINE] [--giflib-frames PATH]
+                --corpus DIR --group NAME
+"""
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from PIL import Image, ImageSequence
+
+CONVERT = "/usr/bin/convert"  # ImageMagick's own, not a stand-in earlier on the path
+SETTINGS = {}
+
+
+def corpus(name):
+    return os.path.join(SETTINGS["corpus"], name)
+
+
+# The corpus files that giflib reads whole, and the ones whose first frame
+# covers the logical screen (where ImageMagick's canvas starts as a viewer's).
+READABLE = [
+    "animated-red-blue.gif", "bricks-dither.gif", "bricks-gray.gif", "harvesters.gif", "hat.gif",
+    "hibiscus.regular.gif", "hippopotamus.interlaced.gif", "hippopotamus.regular.gif", "pjw-thumbnail.gif",
+    "artificial/background-color.gif", "artificial/frame-out-of-bounds.gif", "artificial/metadata-empty.gif",
+    "artificial/metadata-full.gif", "artificial/multiple-graphic-controls.gif",
+    "artificial/multiple-loop-counts.gif", "artificial/small-frame-interlaced.gif",
+    "artificial/transparent-index.gif", "artificial/pixel-data-too-much-good-lzw.gif",
+]
+FULL_FIRST_FRAME = [
+    "animated-red-blue.gif", "bricks-dither.gif", "hat.gif", "hippopotamus.interlaced.gif", "pjw-thumbnail.gif",
+    "artificial/transparent-index.gif", "artificial/multiple-graphic-controls.gif",
+]
+
+
+def run_gifpage(*args, check=None):
+    """Runs gifpage; returns (exit status, stdout bytes, stderr text)."""
+    command = SETTINGS["runner"] + [SETTINGS["gifpage"]] + [str(a) for a in args]
+    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+    stderr = done.stderr.decode("utf-8", "replace")
+    if check is not None and done.returncode != check:
+        raise AssertionError("gifpage %s exited %d, not %d:\n%s" % (" ".join(map(str, args)), done.returncode,
+                                                                     check, stderr))
+    return done.returncode, done.stdout, stderr
+
+
+def gifpage_json_lines(*args):
+    _, out, _ = run_gifpage(*args, check=0)
+    return [json.loads(line) for line in out.decode().splitlines() if line.strip()]
+
+
+def giflib_frames(path):
+    """giflib's reading of a file: the file line and one line per frame."""
+    done = subprocess.run([SETTINGS["giflib_frames"], path], stdout=subprocess.PIPE, check=True, timeout=300)
+    lines = [json.loads(line) for line in done.stdout.decode().splitlines()]
+    return lines[0], lines[1:]
+
+
+def needs_giflib(test):
+    def run(self):
+        if not SETTINGS.get("giflib_frames"):
+            self.skipTest("giflib is an oracle of the Linux builds only")
+        test(self)
+    run.__name__ = test.__name__
+    return run
+
+
+def rgba_of(path):
+    with Image.open(path) as image:
+        return image.size, image.convert("RGBA").tobytes()
+
+
+def normalised(rgba):
+    """RGBA bytes with every fully transparent pixel made (0, 0, 0, 0): its
+    colour is nobody's to agree on."""
+    out = bytearray(rgba)
+    for i in range(0, len(out), 4):
+        if out[i + 3] == 0:
+            out[i:i + 4] = b"\0\0\0\0"
+    return bytes(out)
+
+
+def imagemagick_frames(path, coalesce):
+    """(width, height, RGBA bytes) of every frame as ImageMagick reads it."""
+    folder = tempfile.mkdtemp(prefix="gifpage-im-")
+    try:
+        args = [CONVERT, path] + (["-coalesce"] if coalesce else [])
+        sizes = subprocess.run(args + ["-format", "%w %h\n", "info:"], stdout=subprocess.PIPE, check=True,
+                               timeout=300).stdout.decode().split()
+        subprocess.run(args + ["-depth", "8", os.path.join(folder, "rgba:frame-%d.raw")], check=True, timeout=300)
+        frames = []
+        for index in range(len(sizes) // 2):
+            with open(os.path.join(folder, "frame-%d.raw" % index), "rb") as raw:
+                frames.append((int(sizes[2 * index]), int(sizes[2 * index + 1]), raw.read()))
+        return frames
+    finally:
+        shutil.rmtree(folder)
+
+
+def read_pgm(path):
+    with open(path, "rb") as pgm:
+        data = pgm.read()
+    parts = data.split(b"\n", 3)
+    assert parts[0] == b"P5" and parts[2] == b"255", "not a binary PGM: %r" % parts[:3]
+    width, height = map(int, parts[1].split())
+    return width, height, parts[3]
+
+
+class WorkFolder(unittest.TestCase):
+    """Each test works in a folder of its own, removed afterwards."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="gifpage-test-")
+
+    def tearDown(self):
+        shutil.rmtree(self.folder)
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def copy_of(self, name):
+        target = self.path(os.path.basename(name))
+        shutil.copyfile(corpus(name), target)
+        os.chmod(target, 0o644)
+        return target
+
+    def assertFailsWith(self, status, result_name, *args):
+        code, _, stderr = run_gifpage(*args)
+        self.assertEqual(code, status, stderr)
+        self.assertIn(result_name, stderr)
+        return stderr
+
+    def assertOnlyFiles(self, names):
+        self.assertEqual(sorted(os.listdir(self.folder)), sorted(names))
+
+
+class InfoTests(WorkFolder):
+    @needs_giflib
+    def test_describes_every_page_as_giflib_reads_it(self):
+        for name in READABLE:
+            with self.subTest(file=name):
+                head, frames = giflib_frames(corpus(name))
+                first = gifpage_json_lines("info", corpus(name), "--json")[0]
+                self.assertEqual(first["pageCount"], head["frames"])
+                self.assertEqual((first["screenWidth"], first["screenHeight"]),
+                                 (head["screenWidth"], head["screenHeight"]))
+                self.assertEqual(first["globalPalette"], head["globalColorMap"] is not None)
+                if head["globalColorMap"] is not None:
+                    self.assertEqual(first["backgroundIndex"], head["background"])
+                # Several looping extensions: each page sees those before it.
+                if name != "artificial/multiple-loop-counts.gif":
+                    self.assertEqual(first["loopCount"], None if head["loopCount"] < 0 else head["loopCount"])
+                for frame in frames:
+                    page = gifpage_json_lines("info", corpus(name), "--page", frame["frame"], "--json")[0]["page"]
+                    self.assertEqual((page["number"], page["kind"], page["width"], page["height"],
+                                      page["interlaced"]),
+                                     (frame["frame"], "image", frame["width"], frame["height"],
+                                      frame["interlaced"]))
+
+    def test_page_count_and_loop_agree_with_pillow(self):
+        for name in ["animated-red-blue.gif", "artificial/metadata-full.gif", "hat.gif"]:
+            with self.subTest(file=name), Image.open(corpus(name)) as image:
+                info = gifpage_json_lines("info", corpus(name), "--json")[0]
+                self.assertEqual(info["pageCount"], image.n_frames)
+                self.assertEqual((info["screenWidth"], info["screenHeight"]), image.size)
+                self.assertEqual(info["loopCount"], image.info.get("loop"))
+
+    def test_text_output_names_the_description(self):
+        _, out, _ = run_gifpage("info", corpus("animated-red-blue.gif"), "--page", "3", check=0)
+        text = out.decode()
+        for line in ["pages:           4", "logical screen:  64 x 48", "looping:         loop count 2",
+                     "page:            3 (image)", "size:            49 x 40", "compression:     LZW"]:
+            self.assertIn(line, text)
+
+    def test_failures_name_the_result_and_the_status(self):
+        not_gif = self.path("notes.gif")
+        with open(not_gif, "wb") as out:
+            out.write(b"PNG is not GIF\n")
+        cases = [
+            (1, "fltInfo: FLT_ERR_FORMAT (-9)", ["info", not_gif]),
+            (1, "fltInfo: FLT_ERR_FORMAT (-9)", ["info", corpus("artificial/no-frames.gif")]),
+            (1, "cannot open", ["info", self.path("missing.gif")]),
+            (1, "there is no page 9", ["info", corpus("hat.gif"), "--page", "9"]),
+            (2, "--page must be a number", ["info", corpus("hat.gif"), "--page", "0"]),
+            (2, "unknown option --colour", ["info", corpus("hat.gif"), "--colour"]),
+            (2, "usage: gifpage info", ["info"]),
+            (2, "unknown command", ["describe", corpus("hat.gif")]),
+        ]
+        for status, message, args in cases:
+            with self.subTest(args=args):
+                self.assertFailsWith(status, message, *args)
+
+    def test_help_names_both_page_numberings(self):
+        _, out, _ = run_gifpage("--help", check=0)
+        self.assertIn("count every page", out.decode())
+        self.assertIn("count image pages", out.decode())
+
+
+GROUPS = {
+    "info": [InfoTests],
+}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--gifpage", required=True)
+    parser.add_argument("--runner", default="")
+    parser.add_argument("--giflib-frames", default="")
+    parser.add_argument("--corpus", required=True)
+    parser.add_argument("--group", required=True, choices=sorted(GROUPS))
+    args, rest = parser.parse_known_args()
+    if not os.path.isdir(args.corpus):
+        print("corpus %s is absent: skipping the end-to-end tests" % args.corpus)
+        print("0 passed, 0 failed, 1 skipped")
+        return 0
+    SETTINGS.update(gifpage=args.gifpage, runner=[args.runner] if args.runner else [],
+                    giflib_frames=args.giflib_frames, corpus=args.corpus)
+    suite = unittest.TestSuite()
+    for case in GROUPS[args.group]:
+        suite.addTests(unittest.defaultTestLoader.loadTestsFromTestCase(case))
+    result = unittest.TextTestRunner(verbosity=1).run(suite)
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

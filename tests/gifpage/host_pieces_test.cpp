@@ -1,0 +1,218 @@
+// The host's own pieces that the end-to-end tests reach only indirectly: its
+// file streams, new output files, page-name patterns, the median cut and the
+// screen compositor.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "frame/kernel_library.h"
+#include "host/gifpage/color_reduction.h"
+#include "host/gifpage/command_line.h"
+#include "host/gifpage/file_streams.h"
+#include "host/gifpage/host_failures.h"
+#include "host/gifpage/output_file.h"
+#include "host/gifpage/page_names.h"
+#include "host/gifpage/screen_compositor.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScratchFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("gifpage-host-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+    std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+    void Put(const std::string& name, const std::string& bytes) const {
+        std::ofstream(Path(name), std::ios::binary) << bytes;
+    }
+    std::string Get(const std::string& name) const {
+        std::ifstream in(Path(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    fs::path folder_;
+};
+
+using FileStreams = ScratchFolder;
+
+TEST_F(FileStreams, CreateModeEmptiesAnOlderFileAndReadWriteKeepsIt) {
+    Put("old.gif", "0123456789");
+    ThreadSettings settings = FileStreamSettings();
+    int32_t handle = settings.ioOpen(Path("old.gif").c_str(), STREAM_MODE_READ_WRITE, STREAM_PERMIT_WRITE, 0);
+    ASSERT_NE(handle, STREAM_OPEN_FAILED);
+    EXPECT_EQ(settings.ioWrite(handle, "ab", 2, 0), 2);
+    settings.ioClose(handle, 0);
+    EXPECT_EQ(Get("old.gif"), "ab23456789");
+
+    handle = settings.ioOpen(Path("old.gif").c_str(), STREAM_MODE_READ_WRITE | STREAM_MODE_CREATE,
+                             STREAM_PERMIT_READ, 0);
+    ASSERT_NE(handle, STREAM_OPEN_FAILED);
+    EXPECT_EQ(settings.ioWrite(handle, "xyz", 3, 0), 3);
+    settings.ioClose(handle, 0);
+    EXPECT_EQ(Get("old.gif"), "xyz");
+}
+
+TEST_F(FileStreams, ZeroLengthWriteCutsAtThePosition) {
+    Put("long.gif", "0123456789");
+    ThreadSettings settings = FileStreamSettings();
+    int32_t handle = settings.ioOpen(Path("long.gif").c_str(), STREAM_MODE_READ_WRITE, STREAM_PERMIT_WRITE, 0);
+    ASSERT_NE(handle, STREAM_OPEN_FAILED);
+    EXPECT_EQ(settings.ioSeek(handle, 4, STREAM_ORIGIN_START, 0), 4);
+    EXPECT_EQ(settings.ioWrite(handle, nullptr, 0, 0), 0);
+    EXPECT_EQ(settings.ioSeek(handle, 0, STREAM_ORIGIN_END, 0), 4);
+    settings.ioClose(handle, 0);
+    EXPECT_EQ(Get("long.gif"), "0123");
+    EXPECT_EQ(settings.ioOpen(Path("missing.gif").c_str(), STREAM_MODE_READ, STREAM_PERMIT_READ, 0),
+              STREAM_OPEN_FAILED);
+}
+
+using OutputFiles = ScratchFolder;
+
+TEST_F(OutputFiles, OnlyACommittedFileReachesItsName) {
+    Put("keep.gif", "older");
+    {
+        OutputFile output(Path("keep.gif"));
+        std::ofstream(output.temporaryName(), std::ios::binary) << "partial";
+        EXPECT_EQ(Names().size(), 2u);
+    }
+    EXPECT_EQ(Names(), std::vector<std::string>{"keep.gif"});
+    EXPECT_EQ(Get("keep.gif"), "older");
+
+    WriteNewFile(Path("keep.gif"), {'n', 'e', 'w'});
+    EXPECT_EQ(Names(), std::vector<std::string>{"keep.gif"});
+    EXPECT_EQ(Get("keep.gif"), "new");
+}
+
+TEST_F(OutputFiles, AFolderThatCannotBeWrittenFailsBeforeAnyFile) {
+    EXPECT_THROW(OutputFile(Path("no/such/folder/out.gif")), HostFailure);
+    EXPECT_TRUE(Names().empty());
+}
+
+TEST(PageNames, OnlyOnePageNumberAndNoOtherConversion) {
+    EXPECT_EQ(PageName("page-%d.png", 12), "page-12.png");
+    EXPECT_EQ(PageName("page-%03d.png", 7), "page-007.png");
+    EXPECT_EQ(PageName("100%%-%d.png", 2), "100%-2.png");
+    EXPECT_NO_THROW(CheckPageNamePattern("a/%d.pgm"));
+    for (const char* bad : {"page.png", "%d-%d.png", "%s.png", "%n%d.png", "%x.png", "%d%", "%5.2d.png"}) {
+        EXPECT_THROW(CheckPageNamePattern(bad), UsageError) << bad;
+    }
+}
+
+TEST(CommandLines, OptionsValuesAndOperands) {
+    CommandLine line({"in.gif", "-o", "out.png", "--page", "3", "--all"},
+                     {{"-o", true}, {"--page", true}, {"--all", false}});
+    EXPECT_EQ(line.operands(), std::vector<std::string>{"in.gif"});
+    EXPECT_EQ(line.Value("-o"), "out.png");
+    EXPECT_EQ(line.Number("--page", 1, 10), 3);
+    EXPECT_TRUE(line.Has("--all"));
+    EXPECT_THROW(line.OneOf({"--page", "--all"}), UsageError);
+    EXPECT_THROW(line.Number("--page", 4, 10), UsageError);
+
+    using Words = std::vector<std::string>;
+    EXPECT_THROW(CommandLine(Words{"--page"}, {{"--page", true}}), UsageError);
+    EXPECT_THROW(CommandLine(Words{"--all", "--all"}, {{"--all", false}}), UsageError);
+    EXPECT_THROW(CommandLine(Words{"--colour"}, {{"--all", false}}), UsageError);
+    EXPECT_EQ(CommandLine(Words{"x.gif", "-1"}, {}).operands().size(), 2u);
+    for (const char* bad : {"", "3x", "x3", "+", "99999999999", "0x10"}) {
+        EXPECT_THROW(ParseNumber(bad, 0, 100, "n"), UsageError) << bad;
+    }
+}
+
+RgbaImage Picture(int32_t width, int32_t height, const std::vector<uint32_t>& colors) {
+    RgbaImage picture{width, height, {}};
+    for (uint32_t color : colors) {
+        picture.pixels.insert(picture.pixels.end(), {static_cast<uint8_t>(color >> 24), static_cast<uint8_t>(color >> 16),
+                                                     static_cast<uint8_t>(color >> 8), static_cast<uint8_t>(color)});
+    }
+    return picture;
+}
+
+TEST(ColorReduction, FewColoursStayExactInFirstSeenOrderAndTransparencyGetsIndexZero) {
+    RgbaImage picture = Picture(4, 1, {0xFF0000FF, 0x00000000, 0x00FF00FF, 0xFF0000FF});
+    PagePalette palette = BuildPalette({&picture}, 4);
+    ASSERT_TRUE(palette.exact);
+    ASSERT_EQ(palette.transparentIndex, std::optional<uint8_t>(0));
+    ASSERT_EQ(palette.entries.size(), 3u);
+    EXPECT_EQ(palette.entries[1].red, 255);
+    EXPECT_EQ(palette.entries[2].green, 255);
+    PagePixels pixels = MapToPalette(picture, palette);
+    EXPECT_EQ(pixels.indices, (std::vector<uint8_t>{1, 0, 2, 1}));
+}
+
+TEST(ColorReduction, MedianCutKeepsWithinTheLimitAndSeparatesDistantColours) {
+    // 512 greys and one pure red: 256 entries at most, and red keeps an entry
+    // of its own however few pixels it has.
+    std::vector<uint32_t> colors;
+    for (uint32_t i = 0; i < 512; ++i) {
+        uint32_t grey = i / 2;
+        colors.push_back((grey << 24) | (grey << 16) | ((i & 1) << 8) | 0xFF);
+    }
+    colors.push_back(0xFF0000FF);
+    RgbaImage picture = Picture(static_cast<int32_t>(colors.size()), 1, colors);
+    PagePalette palette = BuildPalette({&picture}, 256);
+    EXPECT_FALSE(palette.exact);
+    EXPECT_LE(palette.entries.size(), 256u);
+    EXPECT_GE(palette.entries.size(), 200u);
+    PagePixels pixels = MapToPalette(picture, palette);
+    const PaletteEntry& red = palette.entries[pixels.indices.back()];
+    EXPECT_EQ(red.red, 255);
+    EXPECT_EQ(red.green, 0);
+    // Every grey lands within a few steps of its own value.
+    for (size_t i = 0; i + 1 < colors.size(); ++i) {
+        EXPECT_NEAR(palette.entries[pixels.indices[i]].red, static_cast<int>(colors[i] >> 24), 2) << i;
+    }
+}
+
+PageImage Page(int32_t left, int32_t top, int32_t width, int32_t height, uint8_t index, int32_t disposal) {
+    PageImage page;
+    page.left = left;
+    page.top = top;
+    page.width = width;
+    page.height = height;
+    page.indices.assign(static_cast<size_t>(width * height), index);
+    page.palette[1] = PaletteEntry{0, 0, 255, 0};  // red
+    page.palette[2] = PaletteEntry{255, 0, 0, 0};  // blue
+    page.disposal = disposal;
+    return page;
+}
+
+uint32_t PixelAt(const RgbaImage& screen, int32_t x, int32_t y) {
+    const uint8_t* p = &screen.pixels[(static_cast<size_t>(y) * screen.width + x) * 4];
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+TEST(ScreenCompositing, DisposalMethodsAndTransparentPixels) {
+    ScreenCompositor compositor(3, 1);
+    EXPECT_EQ(PixelAt(compositor.Draw(Page(0, 0, 1, 1, 1, 1)), 0, 0), 0xFF0000FFu);
+    // The first page stays (1); the second is cleared after it is shown (2).
+    const RgbaImage& second = compositor.Draw(Page(1, 0, 1, 1, 2, 2));
+    EXPECT_EQ(PixelAt(second, 0, 0), 0xFF0000FFu);
+    EXPECT_EQ(PixelAt(second, 1, 0), 0x0000FFFFu);
+    EXPECT_EQ(PixelAt(second, 2, 0), 0u);
+    // A page that reaches off the screen is clipped; one restored to what was
+    // before it (3) leaves no trace on the next.
+    const RgbaImage& third = compositor.Draw(Page(2, 0, 5, 3, 1, 3));
+    EXPECT_EQ(PixelAt(third, 1, 0), 0u);
+    EXPECT_EQ(PixelAt(third, 2, 0), 0xFF0000FFu);
+    PageImage clear = Page(0, 0, 1, 1, 2, 0);
+    clear.transparent = true;
+    clear.transparentIndex = 2;
+    const RgbaImage& fourth = compositor.Draw(clear);
+    EXPECT_EQ(PixelAt(fourth, 0, 0), 0xFF0000FFu);
+    EXPECT_EQ(PixelAt(fourth, 2, 0), 0u);
+}
+
+}  // namespace
