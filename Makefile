@@ -45,3 +45,9 @@ test-fuzz: build-fuzz
 demo: build-linux-x86
 	mkdir -p build/demo
 	build/linux-x86/info_demo build/demo
+
+# Benchmarks against giflib (Linux build, generated files kept in
+# build/linux-x86/bench-files). Not part of `make test`.
+.PHONY: bench
+bench: build-linux-x86
+	build/linux-x86/decode_bench
