@@ -7,6 +7,7 @@
 #include "frame/host_records.h"
 #include "frame/kernel_library.h"
 #include "frame/stream_io.h"
+#include "platform/platform.h"
 
 // A block from KernAlloc, KernCalloc or KernRealloc, freed with KernFree.
 class KernelBlock {
@@ -50,6 +51,26 @@ public:
 
 private:
     int32_t handle_;
+};
+
+// The text rasteriser's drawing surface, given back with
+// PlatformDeleteTextSurface.
+class DrawingSurface {
+public:
+    explicit DrawingSurface(TextSurface* surface) : surface_(surface) {}
+    DrawingSurface(const DrawingSurface&) = delete;
+    DrawingSurface& operator=(const DrawingSurface&) = delete;
+    ~DrawingSurface() { Delete(); }
+
+    TextSurface* get() const { return surface_; }
+    bool empty() const { return surface_ == nullptr; }
+    void Delete() {
+        if (surface_ != nullptr) PlatformDeleteTextSurface(surface_);
+        surface_ = nullptr;
+    }
+
+private:
+    TextSurface* surface_;
 };
 
 #endif

@@ -31,4 +31,26 @@ void PlatformRegisterHotKeyClass();
 void PlatformUnregisterHotKeyClass();
 void PlatformRemoveHotKeyWindow(void* window);
 
+// The text rasteriser of plain-text pages: a 1-bit drawing surface with a
+// fixed-pitch font of the OEM character set (code page 437) whose characters
+// fill one cell. GDI on Windows; elsewhere a bitmap font scaled to the cell.
+struct TextSurface;
+
+// A surface of width x height pixels, every bit 0, with a font for cells of
+// cellWidth x cellHeight. Null when the surface or the font cannot be made;
+// then nothing is held.
+TextSurface* PlatformCreateTextSurface(int32_t width, int32_t height, int32_t cellWidth, int32_t cellHeight);
+
+// Draws one character with the top-left corner of its cell at x, y: the
+// character's pixels become 1, the others keep what they hold.
+void PlatformDrawCharacter(TextSurface* surface, int32_t x, int32_t y, uint8_t character);
+
+// Ends the drawing and copies byteCount bytes of the surface into bits: rows
+// from the top, each padded to a multiple of 16 pixels, the leftmost pixel in
+// the most significant bit.
+void PlatformReadTextBits(TextSurface* surface, uint8_t* bits, int32_t byteCount);
+
+// Gives back the surface and all that it holds.
+void PlatformDeleteTextSurface(TextSurface* surface);
+
 #endif
