@@ -96,7 +96,7 @@ def imagemagick_frames(path, coalesce):
         args = [CONVERT, path] + (["-coalesce"] if coalesce else [])
         sizes = subprocess.run(args + ["-format", "%w %h\n", "info:"], stdout=subprocess.PIPE, check=True,
                                timeout=300).stdout.decode().split()
-        subprocess.run(args + ["-depth", "8", os.path.join(folder, "rgba:frame-%d.raw")], check=True, timeout=300)
+        subprocess.run(args + ["-depth", "8", "rgba:" + os.path.join(folder, "frame-%d.raw")], check=True, timeout=300)
         frames = []
         for index in range(len(sizes) // 2):
             with open(os.path.join(folder, "frame-%d.raw" % index), "rb") as raw:
@@ -205,8 +205,186 @@ class InfoTests(WorkFolder):
         self.assertIn("count image pages", out.decode())
 
 
+def plain_text_then_image():
+    """A GIF89a of a plain-text page and then a 2 x 1 image page, each with a
+    graphic control extension."""
+    head = b"GIF89a" + bytes([8, 0, 16, 0, 0x80, 0, 0]) + bytes([0, 0, 0, 255, 255, 255])
+    text = (b"\x21\xf9\x04\x04\x05\x00\x00\x00" + b"\x21\x01\x0c" +
+            bytes([0, 0, 0, 0, 8, 0, 16, 0, 8, 16, 1, 0]) + b"\x01A\x00")
+    image = (b"\x21\xf9\x04\x09\x0a\x00\x01\x00" + b"\x2c" + bytes([1, 0, 2, 0, 2, 0, 1, 0, 0]) +
+             b"\x02\x02\x4c\x01\x00")
+    return head + text + image + b"\x3b"
+
+
+class InfoTextPageTests(WorkFolder):
+    def test_plain_text_pages_count_as_pages(self):
+        name = self.path("text.gif")
+        with open(name, "wb") as out:
+            out.write(plain_text_then_image())
+        first = gifpage_json_lines("info", name, "--json")[0]
+        self.assertEqual(first["pageCount"], 2)
+        self.assertEqual((first["page"]["kind"], first["page"]["compression"], first["page"]["width"]),
+                         ("text", "None", 8))
+        second = gifpage_json_lines("info", name, "--page", "2", "--json")[0]["page"]
+        self.assertEqual((second["kind"], second["compression"], second["width"], second["height"]),
+                         ("image", "LZW", 2, 1))
+
+
+class LoadTests(WorkFolder):
+    @needs_giflib
+    def test_every_page_equals_giflibs_raw_frame(self):
+        for name in READABLE:
+            with self.subTest(file=name):
+                head, frames = giflib_frames(corpus(name))
+                pattern = self.path(os.path.basename(name) + "-%d.pgm")
+                run_gifpage("extract", corpus(name), "-o", pattern, "--all", check=0)
+                run_gifpage("extract", corpus(name), "-o", pattern.replace(".pgm", ".png"), "--all", check=0)
+                for frame in frames:
+                    width, height, indices = read_pgm(pattern % frame["frame"])
+                    self.assertEqual((width, height), (frame["width"], frame["height"]))
+                    self.assertEqual(indices, bytes.fromhex(frame["raster"]), "page %d" % frame["frame"])
+                    colors = frame["colorMap"] or head["globalColorMap"]
+                    expected = b"".join(b"\0\0\0\0" if i == frame["transparent"] else bytes(colors[i]) + b"\xff"
+                                        for i in indices)
+                    size, pixels = rgba_of(pattern.replace(".pgm", ".png") % frame["frame"])
+                    self.assertEqual(normalised(pixels), expected, "page %d" % frame["frame"])
+
+    def test_png_pages_equal_imagemagicks_frames(self):
+        # ImageMagick takes the grey palette of bricks-gray.gif for linear
+        # grey and turns it to sRGB; giflib's colour map is the oracle there.
+        for name in [n for n in READABLE if n != "bricks-gray.gif"]:
+            with self.subTest(file=name):
+                pattern = self.path(os.path.basename(name) + "-%d.png")
+                run_gifpage("extract", corpus(name), "-o", pattern, "--all", check=0)
+                for number, (width, height, rgba) in enumerate(imagemagick_frames(corpus(name), False), 1):
+                    size, pixels = rgba_of(pattern % number)
+                    self.assertEqual(size, (width, height), "page %d" % number)
+                    self.assertEqual(normalised(pixels), normalised(rgba), "page %d" % number)
+
+    def test_coalesced_pages_equal_imagemagicks(self):
+        for name in FULL_FIRST_FRAME:
+            with self.subTest(file=name):
+                pattern = self.path(os.path.basename(name) + "-screen-%02d.png")
+                run_gifpage("extract", corpus(name), "-o", pattern, "--all", "--coalesce", check=0)
+                for number, (width, height, rgba) in enumerate(imagemagick_frames(corpus(name), True), 1):
+                    size, pixels = rgba_of(pattern % number)
+                    self.assertEqual(size, (width, height))
+                    self.assertEqual(normalised(pixels), normalised(rgba), "page %d" % number)
+        # One page alone is drawn over the pages before it.
+        run_gifpage("extract", corpus("animated-red-blue.gif"), "-o", self.path("third.png"), "--page", "3",
+                    "--coalesce", check=0)
+        self.assertEqual(rgba_of(self.path("third.png"))[1],
+                         rgba_of(self.path("animated-red-blue.gif-screen-03.png"))[1])
+
+    @needs_giflib
+    def test_pages_list_the_control_data_that_giflib_reads(self):
+        # That file's second graphic control extension is the one in force;
+        # giflib reports its first, so Pillow is its oracle below.
+        for name in [n for n in READABLE if n != "artificial/multiple-graphic-controls.gif"]:
+            with self.subTest(file=name):
+                _, frames = giflib_frames(corpus(name))
+                pages = gifpage_json_lines("pages", corpus(name), "--json")
+                self.assertEqual(len(pages), len(frames))
+                for page, frame in zip(pages, frames):
+                    transparent = None if frame["transparent"] < 0 else frame["transparent"]
+                    self.assertEqual(
+                        (page["page"], page["imagePage"], page["kind"], page["left"], page["top"], page["width"],
+                         page["height"], page["interlaced"], page["delay"], page["disposal"],
+                         page["transparent"], page["userInput"]),
+                        (frame["frame"], frame["frame"], "image", frame["left"], frame["top"], frame["width"],
+                         frame["height"], frame["interlaced"], frame["delay"] * 10, frame["disposal"],
+                         transparent, frame["userInput"]))
+
+    def test_delays_agree_with_pillow(self):
+        for name in ["animated-red-blue.gif", "artificial/multiple-graphic-controls.gif"]:
+            with self.subTest(file=name), Image.open(corpus(name)) as image:
+                durations = [frame.info.get("duration", 0) for frame in ImageSequence.Iterator(image)]
+                self.assertEqual([p["delay"] for p in gifpage_json_lines("pages", corpus(name), "--json")],
+                                 durations)
+
+    def test_text_and_table_output(self):
+        _, out, _ = run_gifpage("pages", corpus("animated-red-blue.gif"), check=0)
+        lines = out.decode().splitlines()
+        self.assertEqual(len(lines), 5)
+        self.assertEqual(lines[2].split(), ["2", "2", "image", "15", "31", "37", "9", "no", "200", "1", "2", "no"])
+
+    def test_failures_leave_no_partial_file(self):
+        cases = [
+            ("fltLoad: FLT_ERR_READ (-7)", corpus("artificial/pixel-data-none.gif"), ["-o", "page.png"]),
+            ("fltLoad: FLT_ERR_READ (-7)", corpus("artificial/pixel-data-not-enough.gif"), ["-o", "page.pgm"]),
+            ("fltInfo: FLT_ERR_FORMAT (-9)", corpus("artificial/no-frames.gif"), ["-o", "page.png"]),
+            ("there is no page 5", corpus("animated-red-blue.gif"), ["-o", "page.png", "--page", "5"]),
+        ]
+        for message, name, args in cases:
+            with self.subTest(file=name):
+                args = [self.path(a) if a.startswith("page.") else a for a in args]
+                self.assertFailsWith(1, message, "extract", name, *args)
+                self.assertOnlyFiles([])
+        usage = [
+            ["-o", self.path("page.jpg")],
+            ["-o", self.path("page.png"), "--all"],
+            ["-o", self.path("page-%s.png"), "--all"],
+            ["-o", self.path("page-%d.pgm"), "--all", "--coalesce"],
+            ["-o", self.path("page.png"), "--all", "--page", "2"],
+            [],
+        ]
+        for args in usage:
+            with self.subTest(args=args):
+                self.assertFailsWith(2, "", "extract", corpus("animated-red-blue.gif"), *args)
+                self.assertOnlyFiles([])
+
+    def test_an_existing_output_is_replaced_whole(self):
+        target = self.path("page.png")
+        with open(target, "wb") as out:
+            out.write(b"x" * 100000)
+        run_gifpage("extract", corpus("hat.gif"), "-o", target, check=0)
+        self.assertEqual(rgba_of(target)[0], (90, 112))
+        self.assertOnlyFiles(["page.png"])
+
+
+class DeleteTests(WorkFolder):
+    @needs_giflib
+    def test_the_other_pages_stay_as_giflib_read_them(self):
+        original = giflib_frames(corpus("animated-red-blue.gif"))[1]
+        for page, kept in [("2", [0, 2, 3]), ("1", [1, 2, 3]), ("last", [0, 1, 2]), ("4", [0, 1, 2])]:
+            with self.subTest(page=page):
+                name = self.copy_of("animated-red-blue.gif")
+                _, out, _ = run_gifpage("delete", name, page, check=0)
+                self.assertIn("now 3 pages", out.decode())
+                head, frames = giflib_frames(name)
+                self.assertEqual(head["loopCount"], 2)
+                self.assertEqual([(f["raster"], f["delay"], f["transparent"], f["left"]) for f in frames],
+                                 [(original[k]["raster"], original[k]["delay"], original[k]["transparent"],
+                                   original[k]["left"]) for k in kept])
+
+    def test_pillow_reads_the_shorter_file_and_it_ends_at_its_trailer(self):
+        name = self.copy_of("animated-red-blue.gif")
+        size = os.path.getsize(name)
+        run_gifpage("delete", name, "3", check=0)
+        with open(name, "rb") as data:
+            shortened = data.read()
+        self.assertLess(len(shortened), size)
+        self.assertEqual(shortened[-2:], b"\x00\x3b")
+        with Image.open(name) as image:
+            self.assertEqual([f.info["duration"] for f in ImageSequence.Iterator(image)], [100, 200, 400])
+
+    def test_failures_keep_the_file(self):
+        name = self.copy_of("animated-red-blue.gif")
+        with open(name, "rb") as data:
+            before = data.read()
+        self.assertFailsWith(1, "fltDeletePage: FLT_ERR_PAGE (-310)", "delete", name, "5")
+        self.assertFailsWith(2, "the page must be a number", "delete", name, "0")
+        self.assertFailsWith(2, "usage: gifpage delete", "delete", name)
+        self.assertFailsWith(1, "fltDeletePage: FLT_ERR_CREATE (-14)", "delete", self.path("missing.gif"), "1")
+        with open(name, "rb") as data:
+            self.assertEqual(data.read(), before)
+        self.assertOnlyFiles(["animated-red-blue.gif"])
+
+
 GROUPS = {
-    "info": [InfoTests],
+    "info": [InfoTests, InfoTextPageTests],
+    "load": [LoadTests],
+    "delete": [DeleteTests],
 }
 
 
