@@ -381,10 +381,82 @@ class DeleteTests(WorkFolder):
         self.assertOnlyFiles(["animated-red-blue.gif"])
 
 
+def sub_blocks(data):
+    out = b""
+    for start in range(0, len(data), 255):
+        piece = data[start:start + 255]
+        out += bytes([len(piece)]) + piece
+    return out + b"\x00"
+
+
+def commented_pages(comments):
+    """A GIF89a of one 1 x 1 image page per entry of comments: the comment
+    (bytes, or None) that stands in front of that page; a last entry beyond
+    the pages stands after the last page."""
+    out = b"GIF89a" + bytes([1, 0, 1, 0, 0x80, 0, 0]) + bytes([0, 0, 0, 255, 255, 255])
+    for index, comment in enumerate(comments):
+        if comment is not None:
+            out += b"\x21\xfe" + sub_blocks(comment)
+        if index < len(comments) - 1:
+            out += b"\x2c" + bytes([0, 0, 0, 0, 1, 0, 1, 0, 0]) + b"\x02\x02\x44\x01\x00"
+    return out + b"\x3b"
+
+
+class CommentTests(WorkFolder):
+    LONG = bytes(range(256)) + b"\r\n\x00\x1a" * 11  # 300 bytes, every byte value, over two sub-blocks
+
+    def fixture(self):
+        name = self.path("comments.gif")
+        with open(name, "wb") as out:
+            out.write(commented_pages([b"first page", self.LONG, None, b"after the last page"]))
+        return name
+
+    def test_the_comment_in_force_for_each_page_byte_for_byte(self):
+        name = self.fixture()
+        for page, expected in [("1", b"first page"), ("2", self.LONG), ("3", self.LONG)]:
+            with self.subTest(page=page):
+                _, out, _ = run_gifpage("comment", name, "--page", page, check=0)
+                self.assertEqual(out, expected)
+        _, out, _ = run_gifpage("comment", name, check=0)
+        self.assertEqual(out, b"first page")
+
+    @needs_giflib
+    def test_giflib_reads_the_same_comments(self):
+        head, frames = giflib_frames(self.fixture())
+        self.assertEqual([f["comments"] for f in frames], [[b"first page".hex()], [self.LONG.hex()], []])
+        self.assertEqual(head["trailingComments"], [b"after the last page".hex()])
+
+    def test_pillow_reads_the_first_comment(self):
+        with Image.open(self.fixture()) as image:
+            self.assertEqual(image.info.get("comment"), b"first page")
+
+    def test_a_page_without_any_comment_prints_nothing(self):
+        name = self.path("plain.gif")
+        with open(name, "wb") as out:
+            out.write(commented_pages([None, None]))
+        code, out, _ = run_gifpage("comment", name)
+        self.assertEqual((code, out), (0, b""))
+        code, out, _ = run_gifpage("comment", corpus("hat.gif"))
+        self.assertEqual((code, out), (0, b""))
+
+    def test_failures(self):
+        name = self.fixture()
+        with open(name, "rb") as data:
+            whole = data.read()
+        cut = self.path("cut.gif")
+        with open(cut, "wb") as out:
+            out.write(whole[:len(whole) - 40])  # ends inside the comment after the last page
+        self.assertFailsWith(1, "FLT_ERR_READ (-7)", "comment", cut)
+        self.assertFailsWith(1, "there is no page 4", "comment", name, "--page", "4")
+        self.assertFailsWith(1, "cannot open", "comment", self.path("missing.gif"))
+        self.assertFailsWith(2, "unknown option", "comment", name, "--all")
+
+
 GROUPS = {
     "info": [InfoTests, InfoTextPageTests],
     "load": [LoadTests],
     "delete": [DeleteTests],
+    "comment": [CommentTests],
 }
 
 
