@@ -1,13 +1,235 @@
-#include <gtest/gtest.h>
+// fltInfo describing a page: every FileInfo field it writes, the fields it
+// must leave alone, and which page a page number picks.
+#include <cstring>
+#include <vector>
 
-#include "tests/support/fake_host.h"
+#include "tests/gifread/info_checks.h"
 #include "tests/support/gif_builder.h"
+#include "tests/support/sample_files.h"
 
-TEST(FileInfo, DescribesOneImage) {
-    MemoryFiles files;
-    files.put("page.gif", GifBuilder().header().screen(4, 2, 256).colorTable(256).image(4, 2, Bytes(8, 1)).trailer().build());
-    HostFile file(files);
-    EXPECT_EQ(file.describe(1), FLT_OK);
-    EXPECT_EQ(file.info.pageNumber, 1);
-    EXPECT_EQ(file.info.width, 4);
+namespace {
+
+// Four colours in the file, as red, green, blue.
+const std::vector<Rgb> FOUR = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {255, 128, 1}};
+
+// A global palette as a description holds it: blue, green, red, 0, and zero
+// beyond the file's table.
+void SetPalette(FileInfo* info, const std::vector<Rgb>& table) {
+    std::memset(info->palette, 0, sizeof info->palette);
+    for (size_t i = 0; i < table.size(); ++i) {
+        info->palette[i] = PaletteEntry{table[i].blue, table[i].green, table[i].red, 0};
+    }
 }
+
+class FileInfoTest : public testing::Test {
+protected:
+    void SetUp() override {
+        SettleThreadSettings();
+        startBlocks = PixkernLiveBlocks();
+    }
+    int32_t Describe(const Bytes& gif, int32_t page, bool useCache = true) {
+        files.put("page.gif", gif);
+        FillCache(file);
+        file.info = PatternInfo();
+        files.clearLog();
+        int32_t result = file.describe(page, useCache);
+        ExpectOnlyTheCachedState(file, startBlocks);
+        return result;
+    }
+    MemoryFiles files;
+    HostFile file{files};
+    int32_t startBlocks = 0;
+};
+
+TEST_F(FileInfoTest, OneImageWithGlobalAndLocalTables) {
+    // Global size field 7 (256 entries), local size field 3: 8 bits.
+    Bytes gif = GifBuilder()
+                    .header()
+                    .screen(10, 7, 256, 5)
+                    .colorTable(256)
+                    .image(4, 3, Bytes(12, 1), 8, false, 16, 1, 2)
+                    .trailer()
+                    .build();
+    ASSERT_EQ(Describe(gif, 1, false), FLT_OK);
+    FileInfo expected = Described(4, 3, 8, 12, "LZW", 1, 10, 7);
+    expected.infoFlags = HOST_INFO_FLAGS | INFO_GLOBAL_PALETTE;
+    expected.backgroundColor = 0x01000005;
+    SetPalette(&expected, TestPalette(256));
+    EXPECT_TRUE(SameInfo(file.info, expected));
+    EXPECT_EQ(file.cache.streamState, nullptr) << "without a cache the state is freed";
+    EXPECT_EQ(files.count(StreamOp::Open) + files.count(StreamOp::Close), 0) << "the host's stream is used";
+}
+
+TEST_F(FileInfoTest, GlobalPaletteBeyondTheTableIsZero) {
+    Bytes gif = GifBuilder().header().screen(2, 2, 4, 3).colorTable(FOUR).image(2, 2, Bytes(4, 0), 2).trailer().build();
+    ASSERT_EQ(Describe(gif, 1), FLT_OK);
+    FileInfo expected = Described(2, 2, 2, 8, "LZW", 1, 2, 2);
+    expected.infoFlags = HOST_INFO_FLAGS | INFO_GLOBAL_PALETTE;
+    expected.backgroundColor = 0x01000003;
+    SetPalette(&expected, FOUR);
+    EXPECT_TRUE(SameInfo(file.info, expected));
+}
+
+// Without a global table the background and the palette stay as they were;
+// the size field counts all the same.
+TEST_F(FileInfoTest, NoGlobalTableLeavesBackgroundAndPalette) {
+    Bytes gif = GifBuilder()
+                    .header("87a")
+                    .screenFlags(300, 200, 0x05, 9)
+                    .imageDescriptorFlags(0, 0, 300, 2, 0x41)
+                    .imageData(2, LiteralCodeStream(2, Bytes(600, 1)))
+                    .trailer()
+                    .build();
+    ASSERT_EQ(Describe(gif, 1), FLT_OK);
+    // Bits (5 + 1) = 6: rows of 300 x 6 bits padded to 228 bytes.
+    FileInfo expected = Described(300, 2, 6, 456, "LZW", 1, 300, 200);
+    expected.infoFlags = HOST_INFO_FLAGS | INFO_INTERLACED;
+    EXPECT_TRUE(SameInfo(file.info, expected));
+}
+
+TEST_F(FileInfoTest, AnyVersionBytesAreAccepted) {
+    Bytes gif = GifBuilder().signature("GIF99z").screen(1, 1).image(1, 1, Bytes{0}, 2).trailer().build();
+    ASSERT_EQ(Describe(gif, 1), FLT_OK);
+    EXPECT_TRUE(SameInfo(file.info, Described(1, 1, 1, 4, "LZW", 1, 1, 1)));
+}
+
+TEST_F(FileInfoTest, ImageSizeIsComputedInUnsigned32Bits) {
+    // 65535 x 65535 at 8 bits: 65536 x 65535 bytes, which wraps to -65536.
+    Bytes gif = GifBuilder()
+                    .header()
+                    .screenFlags(1, 1, 0x07)
+                    .imageDescriptorFlags(0, 0, 65535, 65535, 0)
+                    .imageData(8, Bytes{})
+                    .trailer()
+                    .build();
+    ASSERT_EQ(Describe(gif, 1), FLT_OK);
+    EXPECT_EQ(file.info.imageSize, -65536);
+    EXPECT_EQ(file.info.width, 65535);
+    EXPECT_EQ(file.info.height, 65535);
+}
+
+TEST_F(FileInfoTest, LoopCountIsZeroExtended) {
+    for (uint16_t count : {uint16_t{0}, uint16_t{0xFFFF}}) {
+        SCOPED_TRACE(count);
+        Bytes gif = GifBuilder().header().screen(1, 1).loop(count).image(1, 1, Bytes{0}, 2).trailer().build();
+        ASSERT_EQ(Describe(gif, 1), FLT_OK);
+        FileInfo expected = Described(1, 1, 1, 4, "LZW", 1, 1, 1);
+        expected.infoFlags = HOST_INFO_FLAGS | INFO_LOOPING;
+        expected.loopCount = count;
+        EXPECT_TRUE(SameInfo(file.info, expected));
+    }
+}
+
+// Application extensions that are not the looping one are passed over, as
+// are comments and extensions of unknown labels.
+TEST_F(FileInfoTest, OtherExtensionsArePassedOver) {
+    Bytes gif = GifBuilder()
+                    .header()
+                    .screen(1, 1)
+                    .application("NETSCAPE2.1", Bytes{1, 5, 0})
+                    .application("XMP", Bytes(300, 7))
+                    .application("", Bytes{})
+                    .comment("a comment")
+                    .byte(0x21)
+                    .byte(0x7E)
+                    .bytes(SubBlocks(Bytes(20, 3)))
+                    .image(1, 1, Bytes{0}, 2)
+                    .trailer()
+                    .build();
+    ASSERT_EQ(Describe(gif, 1), FLT_OK);
+    EXPECT_TRUE(SameInfo(file.info, Described(1, 1, 1, 4, "LZW", 1, 1, 1)));
+}
+
+TEST_F(FileInfoTest, PlainTextPageThenImagePage) {
+    Bytes gif = GifBuilder()
+                    .header()
+                    .screen(40, 30, 8)
+                    .colorTable(8)
+                    .plainText(2, 3, 24, 16, 8, 8, 1, 0, "Hello")
+                    .image(5, 4, InterlacePixels(Bytes(20, 1), 5, 4), 4, true, 16)
+                    .trailer()
+                    .build();
+    ASSERT_EQ(Describe(gif, 1), FLT_OK);
+    // Text: the grid's size, bits from the global size field alone.
+    FileInfo text = Described(24, 16, 3, 192, "None", 1, 40, 30);
+    text.infoFlags = HOST_INFO_FLAGS | INFO_GLOBAL_PALETTE;
+    text.backgroundColor = 0x01000000;
+    SetPalette(&text, TestPalette(8));
+    EXPECT_TRUE(SameInfo(file.info, text));
+
+    ASSERT_EQ(Describe(gif, 2), FLT_OK);
+    FileInfo image = Described(5, 4, 4, 16, "LZW", 2, 40, 30);
+    image.backgroundColor = text.backgroundColor;
+    SetPalette(&image, TestPalette(8));
+    image.infoFlags = text.infoFlags;
+    image.infoFlags |= INFO_INTERLACED;
+    EXPECT_TRUE(SameInfo(file.info, image));
+}
+
+struct PageNumberCase {
+    int32_t asked;
+    int32_t described;  // its pageNumber and width
+};
+
+TEST_F(FileInfoTest, PageNumbersPickThePage) {
+    Bytes gif = GifBuilder()
+                    .header()
+                    .screen(9, 9)
+                    .image(1, 1, Bytes{0}, 2)
+                    .image(2, 1, Bytes{0, 0}, 2)
+                    .image(3, 1, Bytes{0, 0, 0}, 2)
+                    .trailer()
+                    .build();
+    const PageNumberCase cases[] = {{0, 1}, {-5, 1}, {1, 1}, {2, 2}, {3, 3}, {4, 3}, {32767, 3}};
+    for (const PageNumberCase& c : cases) {
+        SCOPED_TRACE(c.asked);
+        ASSERT_EQ(Describe(gif, c.asked), FLT_OK);
+        EXPECT_EQ(file.info.pageNumber, c.described);
+        EXPECT_EQ(file.info.width, c.described);
+        // Only a walk that reaches the trailer learns the number of pages.
+        if (c.asked > 3) {
+            EXPECT_EQ(file.cache.pageCount, 3);
+        } else {
+            EXPECT_EQ(static_cast<uint32_t>(file.cache.pageCount), 0xA5A5A5A5u);
+        }
+        EXPECT_EQ(static_cast<uint32_t>(file.info.totalPages), 0xA5A5A5A5u) << "no counting pass ran";
+    }
+}
+
+TEST_F(FileInfoTest, ZeroIntroducerEndsTheStreamLikeATrailer) {
+    Bytes gif = GifBuilder().header().screen(1, 1).image(1, 1, Bytes{0}, 2).byte(0x00).bytes(Bytes(5, 0x99)).build();
+    ASSERT_EQ(Describe(gif, 2), FLT_OK);
+    EXPECT_EQ(file.info.pageNumber, 1);
+    EXPECT_EQ(file.cache.pageCount, 1);
+}
+
+// Pages before the requested one are passed over by seeking: their colour
+// tables and image data are never read.
+TEST_F(FileInfoTest, PassedPagesAreSeekedOver) {
+    Bytes big = RampPixels(4000, 16);
+    Bytes gif = GifBuilder()
+                    .header()
+                    .screen(80, 50)
+                    .image(80, 50, big, 4, false, 256)
+                    .image(80, 50, big, 4, false, 256)
+                    .image(1, 1, Bytes{0}, 2)
+                    .trailer()
+                    .build();
+    ASSERT_EQ(Describe(gif, 3, false), FLT_OK);
+    EXPECT_EQ(file.info.width, 1);
+    EXPECT_LT(BytesRead(files), 200) << "of " << gif.size() << " bytes";
+}
+
+TEST_F(FileInfoTest, CutInsidePageDataStillDescribesThatPage) {
+    GifBuilder gif;
+    gif.header().screen(4, 4).image(4, 4, Bytes(16, 1), 2).image(4, 4, Bytes(16, 2), 2);
+    gif.imageDescriptor(0, 0, 3, 3).byte(2).byte(200).bytes(Bytes(50, 0));  // page 3, cut in its data
+    for (int32_t page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(Describe(gif.build(), page), FLT_OK);
+        EXPECT_EQ(file.info.pageNumber, page);
+    }
+    EXPECT_EQ(Describe(gif.build(), 4), FLT_ERR_READ);
+}
+
+}  // namespace
