@@ -4,9 +4,9 @@ PRESETS := linux-x86 linux-x86-sanitize win32
 JOBS ?= $(shell nproc)
 WINE_ENV := WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 
-.PHONY: test demo deps build wine-prefix fuzz test-fuzz
+.PHONY: test demo deps build wine-prefix fuzz test-fuzz test-threads-drd
 
-test: $(addprefix test-,$(PRESETS)) test-fuzz
+test: $(addprefix test-,$(PRESETS)) test-threads-drd test-fuzz
 
 deps:
 	@tools/install-deps
@@ -29,6 +29,14 @@ test-linux-x86-sanitize: build-linux-x86-sanitize
 
 test-win32: build-win32 wine-prefix
 	ctest --preset win32 -j $(JOBS)
+
+# The thread test under valgrind's DRD, in a build whose spin locks are
+# annotated for it. (Helgrind of valgrind 3.19 stops at the first thread a
+# 32-bit program creates.)
+test-threads-drd: deps
+	cmake --preset linux-x86-drd > /dev/null
+	cmake --build --preset linux-x86-drd -j $(JOBS) --target threads_tests
+	ctest --test-dir build/linux-x86-drd -R threads_drd --output-on-failure
 
 # Fuzz targets: `make fuzz` runs each for FUZZ_SECONDS with FUZZ_WORKERS
 # processes; `make test` runs each for a short, fixed time.

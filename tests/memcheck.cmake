@@ -1,0 +1,25 @@
+# Valgrind's memcheck over a fast subset of the suite, in the plain Linux
+# build: each entry point's main paths and the corpus, not the large oracle
+# images. Leaks inside giflib, the oracle, are giflib's own.
+find_program(VALGRIND valgrind REQUIRED)
+
+# gifflt_memcheck(<program> <gtest filter> [ENVIRONMENT <var=value>...])
+function(gifflt_memcheck program filter)
+  cmake_parse_arguments(PARSE_ARGV 2 memcheck "" "" "ENVIRONMENT")
+  if(NOT TARGET ${program})
+    return()
+  endif()
+  add_test(NAME memcheck_${program}
+    COMMAND ${VALGRIND} -q --leak-check=full --error-exitcode=1 --suppressions=${CMAKE_CURRENT_SOURCE_DIR}/memcheck.supp
+            $<TARGET_FILE:${program}> --gtest_brief=1 --gtest_filter=${filter})
+  if(memcheck_ENVIRONMENT)
+    set_tests_properties(memcheck_${program} PROPERTIES ENVIRONMENT "${memcheck_ENVIRONMENT}")
+  endif()
+endfunction()
+
+gifflt_memcheck(frame_tests "*")
+gifflt_memcheck(gifread_tests "*")
+gifflt_memcheck(comment_tests "*")
+gifflt_memcheck(encode_tests "-*Large*")
+gifflt_memcheck(robustness_tests "*")
+gifflt_memcheck(threads_tests "*" ENVIRONMENT GIFFLT_THREAD_ROUNDS=5)
