@@ -3,6 +3,7 @@
 #include "frame/host_records.h"
 #include "frame/kernel_library.h"
 #include "frame/stream_io.h"
+#include "gifread/gif_records.h"
 #include "gifread/stream_reading.h"
 
 int32_t ReadSubBlocks(const void*, int32_t stream, uint8_t** data, int32_t* length) {
@@ -35,4 +36,10 @@ int32_t ReadSubBlocks(const void*, int32_t stream, uint8_t** data, int32_t* leng
     if (data != nullptr) *data = gathered;
     if (length != nullptr) *length = total;
     return 1;
+}
+
+int32_t SkipImageData(const void* request, int32_t stream, uint8_t imageFlags) {
+    if (imageFlags & GIF_COLOR_TABLE_PRESENT) StreamSeek(stream, ColorTableBytes(imageFlags), STREAM_ORIGIN_CURRENT);
+    StreamSeek(stream, 1, STREAM_ORIGIN_CURRENT);  // the minimum code size
+    return ReadSubBlocks(request, stream, nullptr, nullptr);
 }
