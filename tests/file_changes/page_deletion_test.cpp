@@ -196,6 +196,17 @@ TEST(PageDeletion, RealFilesThroughTheDefaultStreams) {
     EXPECT_EQ(fltDeletePage(&request), FLT_ERR_PAGE);
     EXPECT_EQ(ReadFileBytes(path), gif.withPages({0, 2}));
 
+}
+
+TEST(PageDeletion, ARealReadOnlyFileCannotBeChanged) {
+    TempDirectory directory;
+    std::string path = directory.path("three.gif");
+    Bytes bytes = ThreeImageGif().build();
+    WriteFileBytes(path, bytes);
+    ThreadSettings defaults = DefaultFileSettings();
+    DeletePageRequest request{};
+    request.fileName = path.c_str();
+    request.threadSettings = &defaults;
     MakeReadOnly(path);
     std::FILE* probe = std::fopen(path.c_str(), "r+b");
     if (probe != nullptr) {
@@ -204,5 +215,5 @@ TEST(PageDeletion, RealFilesThroughTheDefaultStreams) {
     }
     request.pageNumber = 1;
     EXPECT_EQ(fltDeletePage(&request), FLT_ERR_CREATE);
-    EXPECT_EQ(ReadFileBytes(path), gif.withPages({0, 2}));
+    EXPECT_EQ(ReadFileBytes(path), bytes);
 }
