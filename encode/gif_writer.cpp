@@ -1,9 +1,122 @@
-// The fltSave worker. Page encoding is not built yet: every save fails after
-// installing the caller's settings, before any callback or file is touched.
+// The fltSave worker: has the host prepare its bitmap, opens the target,
+// writes the file head (for a new file) and the page's blocks, lets the LZW
+// encoder pull the rows, ends the file, and moves the page into place when it
+// is to be inserted or to replace another.
+#include <string.h>
+
+#include "encode/gif_blocks.h"
+#include "encode/gif_writing.h"
+#include "encode/lzw_encoder.h"
+#include "encode/page_placement.h"
+#include "encode/save_target.h"
+#include "frame/guards.h"
 #include "frame/thread_settings.h"
 #include "frame/workers.h"
+#include "gifread/gif_records.h"
+
+namespace {
+
+enum : int32_t { GIF_DIMENSION_LIMIT = 65535 };
+
+// Pages of 1 to 8 bits; 0 lets the palette decide, which a global table
+// written before the page cannot wait for.
+bool BitsPerPixelSavable(const SaveRequest* request) {
+    int32_t bits = request->bitsPerPixel;
+    if (bits < 0 || bits > 8) return false;
+    return bits > 0 || (request->options->optionFlags & OPT_GLOBAL_PALETTE) == 0;
+}
+
+// The descriptor's fields are 16 bits wide, and a page has at least one row
+// of one pixel.
+bool GeometrySavable(const BitmapDescriptor* bitmap) {
+    return bitmap->width >= 1 && bitmap->width <= GIF_DIMENSION_LIMIT && bitmap->height >= 1 &&
+           bitmap->height <= GIF_DIMENSION_LIMIT;
+}
+
+// Long enough for a row as either bitmap stores it and for one index byte per
+// pixel of either width, which is what the encoder reads.
+uint32_t RowBufferBytes(const BitmapDescriptor* bitmap, const BitmapDescriptor* prepared) {
+    uint32_t sizes[4] = {static_cast<uint32_t>(bitmap->bytesPerLine), static_cast<uint32_t>(prepared->bytesPerLine),
+                         static_cast<uint32_t>(prepared->width), static_cast<uint32_t>(bitmap->width)};
+    uint32_t largest = 0;
+    for (uint32_t size : sizes) largest = size > largest ? size : largest;
+    return largest;
+}
+
+bool PlacesPage(const SaveRequest* request) {
+    return (request->saveFlags & SAVE_APPEND) == 0 &&
+           (request->options->optionFlags & (OPT_REPLACE_PAGE | OPT_INSERT_PAGE)) != 0;
+}
+
+}  // namespace
 
 int32_t SavePage(SaveRequest* request) {
     if (!InstallSettings(request->threadSettings)) return FLT_ERR_NOMEM;
-    return FLT_ERR_BPP;
+    if (request->options == nullptr) return FLT_ERR_PARAM;
+    if (!BitsPerPixelSavable(request)) return FLT_ERR_BPP;
+
+    // Given back in the reverse order of these lines: the stream closed, the
+    // blocks freed, the host's bitmap released last.
+    LentBitmap lent(request);
+    KernelBlock rowBuffer;
+    KernelBlock hashKeys;
+    KernelBlock hashCodes;
+    OpenStream stream(STREAM_OPEN_FAILED);
+
+    int32_t prepareResult = lent.Prepare();
+    request->saveFlags = lent.flags;
+    if (prepareResult < 1) return prepareResult;
+    BitmapDescriptor* bitmap = request->bitmap;
+    BitmapDescriptor* prepared = lent.prepared;
+    PaletteInfo* paletteInfo = lent.paletteInfo;
+    if (prepared == nullptr || paletteInfo == nullptr) return FLT_ERR_PARAM;
+    if (!GeometrySavable(bitmap) || !GeometrySavable(prepared)) return FLT_ERR_PARAM;
+
+    rowBuffer.reset(KernAlloc(RowBufferBytes(bitmap, prepared)));
+    if (rowBuffer.empty()) return FLT_ERR_NOMEM;
+
+    SaveTarget target;
+    int32_t result = OpenSaveTarget(request, &target);
+    if (result != FLT_OK) return result;
+    stream.Adopt(target.stream);
+
+    LzwEncoder encoder;
+    memset(&encoder, 0, sizeof encoder);
+    encoder.maxCodeSize = LZW_MAX_CODE_BITS;
+    encoder.codeLimit = LZW_CODE_LIMIT;
+    encoder.hashSize = LZW_HASH_SIZE;
+    encoder.bitBuffer = 0;
+    encoder.bitCount = 0;
+    int32_t minimumCodeSize = request->bitsPerPixel <= 1 ? 2 : request->bitsPerPixel;
+
+    if (!target.addsToFile) {
+        result = WriteFileHead(request, stream.handle(), prepared, paletteInfo, &target);
+        if (result != FLT_OK) return result;
+    }
+    result = WritePageBlocks(request, stream.handle(), prepared, paletteInfo, target);
+    if (result != FLT_OK) return result;
+    result = WriteByte(request, stream.handle(), static_cast<uint8_t>(minimumCodeSize));
+    if (result != FLT_OK) return result;
+
+    hashKeys.reset(KernAlloc(LZW_HASH_TABLE_BYTES));
+    if (hashKeys.empty()) return FLT_ERR_NOMEM;
+    hashCodes.reset(KernAlloc(LZW_HASH_TABLE_BYTES));
+    if (hashCodes.empty()) return FLT_ERR_NOMEM;
+
+    result = LzwEncodeImage(request, &encoder, minimumCodeSize + 1, stream.handle(), bitmap, prepared,
+                            rowBuffer.bytes(), request->saveFlags, request->callbackParam1,
+                            request->callbackParam2, static_cast<int32_t*>(hashKeys.get()),
+                            static_cast<int32_t*>(hashCodes.get()), paletteInfo);
+    // The file ends after the data even when the host stopped the rows; a
+    // stream that already failed a write takes nothing more.
+    if (result != FLT_ERR_WRITE) {
+        const uint8_t dataEnd[2] = {0x00, GIF_TRAILER};
+        int32_t ended = WriteBytes(request, stream.handle(), dataEnd, 2);
+        if (result == FLT_OK) result = ended;
+    }
+    hashCodes.Free();
+    hashKeys.Free();
+
+    if (result == FLT_OK && PlacesPage(request)) result = PlaceNewPage(request, stream.handle());
+    return result;
 }

@@ -1,5 +1,5 @@
 // Small owners for what a worker must give back on every path: a kernel
-// block, an open stream. Declared in the order of acquisition, they release in
+// block, an open stream, what the host lent a save. Declared in the order of acquisition, they release in
 // the reverse order when the worker returns.
 #ifndef GIFFLT_GUARDS_H
 #define GIFFLT_GUARDS_H
@@ -44,6 +44,17 @@ public:
 
     int32_t handle() const { return handle_; }
     bool failed() const { return handle_ == STREAM_OPEN_FAILED; }
+    // Takes over a stream opened elsewhere; the one held before is closed.
+    void Adopt(int32_t handle) {
+        Close();
+        handle_ = handle;
+    }
+    // Hands the stream on to a new owner, open.
+    int32_t Release() {
+        int32_t handle = handle_;
+        handle_ = STREAM_OPEN_FAILED;
+        return handle;
+    }
     void Close() {
         if (handle_ != STREAM_OPEN_FAILED) StreamClose(handle_);
         handle_ = STREAM_OPEN_FAILED;
@@ -71,6 +82,44 @@ public:
 
 private:
     TextSurface* surface_;
+};
+
+// What the host's prepare callback lends a save: the prepared bitmap, the
+// PaletteInfo record and the flags copy it may change. From the call of
+// prepareBitmap on, releaseBitmap gives them back exactly once, when the
+// guard ends; declared before every other guard of the save, that is its last
+// act.
+class LentBitmap {
+public:
+    explicit LentBitmap(const SaveRequest* request) : flags(request->saveFlags), request_(request) {}
+    LentBitmap(const LentBitmap&) = delete;
+    LentBitmap& operator=(const LentBitmap&) = delete;
+    ~LentBitmap() {
+        if (!prepareCalled_) return;
+        // The fourth argument carries no row buffer; after a failed
+        // preparation it is the address of a null one.
+        void* noRowBuffer = nullptr;
+        request_->releaseBitmap(request_->bitmap, &prepared, &flags, preparationFailed_ ? &noRowBuffer : nullptr,
+                                &paletteInfo);
+    }
+
+    // Calls prepareBitmap; its result, 1 or more on success.
+    int32_t Prepare() {
+        prepareCalled_ = true;
+        int32_t result = request_->prepareBitmap(request_->bitmap, &prepared, request_->bitsPerPixel, &flags, 0, 1,
+                                                 request_->callbackParam1, request_->callbackParam2, &paletteInfo);
+        preparationFailed_ = result < 1;
+        return result;
+    }
+
+    BitmapDescriptor* prepared = nullptr;
+    PaletteInfo* paletteInfo = nullptr;
+    uint32_t flags;
+
+private:
+    const SaveRequest* request_;
+    bool prepareCalled_ = false;
+    bool preparationFailed_ = false;
 };
 
 #endif

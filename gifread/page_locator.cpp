@@ -19,7 +19,7 @@ bool SkipHead(int32_t stream) {
     if (!ReadExact(stream, &screen, GIF_SCREEN_HEADER_BYTES)) return false;
     if (memcmp(screen.signature, "GIF", 3) != 0) return false;
     if (screen.screenFlags & GIF_COLOR_TABLE_PRESENT) {
-        StreamSeek(stream, ColorTableBytes(screen.screenFlags), STREAM_ORIGIN_CURRENT);
+        return StreamSeek(stream, ColorTableBytes(screen.screenFlags), STREAM_ORIGIN_CURRENT) >= 0;
     }
     return true;
 }

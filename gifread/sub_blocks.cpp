@@ -39,7 +39,9 @@ int32_t ReadSubBlocks(const void*, int32_t stream, uint8_t** data, int32_t* leng
 }
 
 int32_t SkipImageData(const void* request, int32_t stream, uint8_t imageFlags) {
-    if (imageFlags & GIF_COLOR_TABLE_PRESENT) StreamSeek(stream, ColorTableBytes(imageFlags), STREAM_ORIGIN_CURRENT);
-    StreamSeek(stream, 1, STREAM_ORIGIN_CURRENT);  // the minimum code size
+    if (imageFlags & GIF_COLOR_TABLE_PRESENT) {
+        if (StreamSeek(stream, ColorTableBytes(imageFlags), STREAM_ORIGIN_CURRENT) < 0) return FLT_ERR_READ;
+    }
+    if (StreamSeek(stream, 1, STREAM_ORIGIN_CURRENT) < 0) return FLT_ERR_READ;  // the minimum code size
     return ReadSubBlocks(request, stream, nullptr, nullptr);
 }

@@ -15,7 +15,8 @@ int32_t ReadSubBlocks(const void* request, int32_t stream, uint8_t** data, int32
 
 // Passes over what follows an image descriptor whose flags byte is given: the
 // local colour table, the minimum code size and the data sub-blocks. Returns 1
-// with the stream just after the terminator, or FLT_ERR_READ.
+// with the stream just after the terminator, or FLT_ERR_READ (also for a
+// failed seek).
 int32_t SkipImageData(const void* request, int32_t stream, uint8_t imageFlags);
 
 #endif

@@ -1,0 +1,99 @@
+#include "encode/save_target.h"
+
+#include <string.h>
+
+#include "frame/guards.h"
+#include "frame/stream_io.h"
+#include "gifread/gif_records.h"
+#include "gifread/stream_reading.h"
+#include "gifread/sub_blocks.h"
+
+namespace {
+
+bool TriesExistingFile(const SaveRequest* request) {
+    const SaveOptions* options = request->options;
+    return options->pageNumber > 1 || (request->saveFlags & SAVE_APPEND) != 0 ||
+           (options->optionFlags & (OPT_REPLACE_PAGE | OPT_INSERT_PAGE)) != 0;
+}
+
+// Walks the blocks up to the trailer, or a zero byte in its place, and steps
+// back onto it: the new page's blocks go over that byte.
+bool WalkToTrailer(const void* request, int32_t stream) {
+    for (;;) {
+        uint8_t introducer = 0;
+        if (!ReadByte(stream, &introducer)) return false;
+        switch (introducer) {
+            case GIF_TRAILER:
+            case 0x00:
+                return StreamSeek(stream, -1, STREAM_ORIGIN_CURRENT) >= static_cast<int32_t>(GIF_SCREEN_HEADER_BYTES);
+            case GIF_EXTENSION_INTRODUCER:
+                if (StreamSeek(stream, 1, STREAM_ORIGIN_CURRENT) < 0) return false;  // the label
+                if (ReadSubBlocks(request, stream, nullptr, nullptr) != 1) return false;
+                break;
+            case GIF_IMAGE_SEPARATOR: {
+                GifImageDescriptor image;
+                if (!ReadExact(stream, &image, GIF_IMAGE_DESCRIPTOR_BYTES)) return false;
+                if (SkipImageData(request, stream, image.imageFlags) != 1) return false;
+                break;
+            }
+            default:
+                return false;  // not a GIF block
+        }
+    }
+}
+
+// Reads the existing file's head into the target and walks it to its
+// trailer. Sets *empty, and reads nothing more, for a file of 0 bytes.
+int32_t CheckExistingFile(const void* request, int32_t stream, SaveTarget* target, bool* empty) {
+    GifScreenHeader screen;
+    if (!SeekTo(stream, 0)) return FLT_ERR_FORMAT;
+    int32_t delivered = StreamRead(stream, &screen, GIF_SCREEN_HEADER_BYTES);
+    // Only the end of the stream at offset 0 makes an empty file: a read that
+    // merely failed must not get the pages written over.
+    if (delivered == 0 && StreamSeek(stream, 0, STREAM_ORIGIN_END) == 0) {
+        *empty = true;
+        return FLT_OK;
+    }
+    if (delivered != static_cast<int32_t>(GIF_SCREEN_HEADER_BYTES)) return FLT_ERR_FORMAT;
+    if (memcmp(screen.signature, "GIF", 3) != 0) return FLT_ERR_FORMAT;
+    // The size field counts whether or not the table is there.
+    target->tableBits = (screen.screenFlags & GIF_COLOR_TABLE_SIZE) + 1;
+    if (screen.screenFlags & GIF_COLOR_TABLE_PRESENT) {
+        if (!ReadColorTable(stream, 1 << target->tableBits, target->comparisonPalette)) return FLT_ERR_FORMAT;
+    }
+    if (!WalkToTrailer(request, stream)) return FLT_ERR_FORMAT;
+    return FLT_OK;
+}
+
+// Tries to add to the existing file. Returns true when the save's target is
+// settled (*result tells how), false when a new file is to be written.
+bool TryExistingFile(const SaveRequest* request, SaveTarget* target, int32_t* result) {
+    OpenStream existing(StreamOpen(request->fileName, STREAM_MODE_READ_WRITE, STREAM_PERMIT_WRITE));
+    if (existing.failed()) return false;  // not there: created anew
+    bool empty = false;
+    *result = CheckExistingFile(request, existing.handle(), target, &empty);
+    // A file that cannot take the page is left as it is rather than written
+    // over, which would lose the pages it holds.
+    if (*result != FLT_OK) return true;
+    if (empty) return false;
+    if (target->tableBits != request->bitsPerPixel) {
+        *result = FLT_ERR_BPP;
+        return true;
+    }
+    target->addsToFile = true;
+    target->stream = existing.Release();
+    return true;
+}
+
+}  // namespace
+
+int32_t OpenSaveTarget(const SaveRequest* request, SaveTarget* target) {
+    target->stream = STREAM_OPEN_FAILED;
+    target->addsToFile = false;
+    target->tableBits = 0;
+    memset(target->comparisonPalette, 0, sizeof target->comparisonPalette);
+    int32_t result = FLT_OK;
+    if (TriesExistingFile(request) && TryExistingFile(request, target, &result)) return result;
+    target->stream = StreamOpen(request->fileName, STREAM_MODE_READ_WRITE | STREAM_MODE_CREATE, STREAM_PERMIT_READ);
+    return target->stream == STREAM_OPEN_FAILED ? FLT_ERR_CREATE : FLT_OK;
+}

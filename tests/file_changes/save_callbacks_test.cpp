@@ -1,0 +1,161 @@
+// fltSave and the host's three callbacks: their arguments, their order, the
+// flags the prepare callback leaves, and the release that comes last.
+#include <gtest/gtest.h>
+
+#include "tests/support/fake_save_host.h"
+#include "tests/support/gif_reading.h"
+#include "tests/support/paged_gif.h"
+
+namespace {
+
+bool EndsTheFile(const Bytes& bytes) {
+    return bytes.size() >= 2 && bytes[bytes.size() - 2] == 0x00 && bytes.back() == 0x3B;
+}
+
+}  // namespace
+
+TEST(SaveCallbacks, PrepareThenEveryRowThenReleaseLast) {
+    MemoryFiles files;
+    SaveHost host(files, 4, 3, Bytes(12, 2), 2, 4);
+    host.request.saveFlags = 0x100;
+    ASSERT_EQ(host.save(), FLT_OK);
+    ASSERT_EQ(host.calls.size(), 5u);
+    EXPECT_EQ(host.calls[0].kind, SaveCallback::PREPARE);
+    EXPECT_EQ(host.calls[0].saveFlags, 0x100u);
+    EXPECT_EQ(host.fetchedRows(), (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(host.releaseProblem(), "");
+    EXPECT_TRUE(host.calls.back().fourthIsNull);
+}
+
+// The flags the prepare callback leaves are stored back, whatever its
+// result, and are what fetchRow gets and what decides on SAVE_APPEND.
+TEST(SaveCallbacks, FlagsLeftByPrepareAreStoredAndDecideAppending) {
+    PagedGif gif = ThreeImageGif();
+    for (bool prepareAppends : {true, false}) {
+        MemoryFiles files;
+        files.put("out.gif", gif.build());
+        SaveHost host(files, 1, 1, {3}, 2, 4);
+        host.request.saveFlags = prepareAppends ? 0x1 : SAVE_APPEND | 0x1;
+        host.prepareSetsFlags = true;
+        host.flagsAfterPrepare = prepareAppends ? SAVE_APPEND | 0x80 : 0x80;
+        ASSERT_EQ(host.save(), FLT_OK);
+        EXPECT_EQ(host.request.saveFlags, host.flagsAfterPrepare);
+        EXPECT_EQ(host.calls[1].saveFlags, host.flagsAfterPrepare);  // the fetch
+        ReadGif read = ReadGifFile(files.get("out.gif"));
+        ASSERT_TRUE(read.parsed) << read.failure;
+        EXPECT_EQ(read.images.size(), prepareAppends ? 4u : 1u);
+    }
+    MemoryFiles files;
+    SaveHost host(files, 1, 1, {0}, 1);
+    host.prepareResult = 0;
+    host.prepareSetsFlags = true;
+    host.flagsAfterPrepare = 0x1234;
+    EXPECT_EQ(host.save(), 0);
+    EXPECT_EQ(host.request.saveFlags, 0x1234u);
+}
+
+TEST(SaveCallbacks, AFailedPrepareIsReturnedAndReleasedWithANullRowBuffer) {
+    const int32_t results[] = {0, -1, -27, -1000};
+    for (int32_t result : results) {
+        MemoryFiles files;
+        SaveHost host(files, 1, 1, {0}, 1);
+        host.prepareResult = result;
+        EXPECT_EQ(host.save(), result);
+        ASSERT_EQ(host.calls.size(), 2u);
+        EXPECT_EQ(host.releaseProblem(), "");
+        EXPECT_TRUE(host.calls.back().fourthPointsToNull);
+        EXPECT_TRUE(files.log().empty());
+    }
+    MemoryFiles files;
+    SaveHost host(files, 1, 1, {0}, 1);
+    host.prepareResult = 7;  // any result of 1 or more is success
+    EXPECT_EQ(host.save(), FLT_OK);
+    EXPECT_TRUE(host.calls.back().fourthIsNull);
+}
+
+TEST(SaveCallbacks, AFailedFetchIsReturnedAndTheFileStillEnds) {
+    for (int32_t failing = 0; failing < 3; ++failing) {
+        const int32_t results[] = {0, 2, -55};
+        for (int32_t result : results) {
+            MemoryFiles files;
+            files.put("out.gif", ThreeImageGif().build());
+            Bytes before = files.get("out.gif");
+            SaveHost host(files, 2, 3, Bytes(6, 1), 2, 4);
+            host.options.optionFlags = OPT_INSERT_PAGE;  // no placement after a failed fetch
+            host.options.pageNumber = 1;
+            host.failFetch = failing;
+            host.fetchResult = result;
+            EXPECT_EQ(host.save(), result);
+            EXPECT_EQ(host.fetchedRows().size(), static_cast<size_t>(failing + 1));
+            const Bytes& after = files.get("out.gif");
+            EXPECT_TRUE(EndsTheFile(after));
+            EXPECT_TRUE(std::equal(before.begin(), before.end() - 1, after.begin()));  // the page is last
+            EXPECT_EQ(host.releaseProblem(), "");
+        }
+    }
+}
+
+// A bitmap whose size a GIF page cannot take, or a prepare callback that
+// hands out no bitmap, fails before anything is opened.
+TEST(SaveCallbacks, BitmapsOfNoSavableSizeFailBeforeAnythingIsOpened) {
+    struct Case {
+        const char* what;
+        bool prepared;
+        int32_t width;
+        int32_t height;
+    } cases[] = {{"width 0", false, 0, 2},        {"height 0", false, 2, 0},        {"width -1", false, -1, 2},
+                 {"width 65536", false, 65536, 2}, {"height 70000", false, 2, 70000}, {"prepared width 0", true, 0, 2},
+                 {"prepared height -5", true, 2, -5}, {"prepared width 65536", true, 65536, 2}};
+    for (const Case& c : cases) {
+        MemoryFiles files;
+        SaveHost host(files, 2, 2, Bytes(4, 1), 2, 4);
+        BitmapDescriptor& bitmap = c.prepared ? host.prepared.descriptor : host.bitmap.descriptor;
+        bitmap.width = c.width;
+        bitmap.height = c.height;
+        EXPECT_EQ(host.save(), FLT_ERR_PARAM) << c.what;
+        EXPECT_TRUE(files.log().empty()) << c.what;
+        EXPECT_EQ(host.releaseProblem(), "") << c.what;
+        EXPECT_TRUE(host.fetchedRows().empty()) << c.what;
+    }
+    MemoryFiles files;
+    SaveHost host(files, 2, 2, Bytes(4, 1), 2, 4);
+    host.prepareGivesNoBitmap = true;
+    EXPECT_EQ(host.save(), FLT_ERR_PARAM);
+    EXPECT_TRUE(files.log().empty());
+    EXPECT_EQ(host.releaseProblem(), "");
+    EXPECT_EQ(files.has("out.gif"), false);
+    // The largest page a GIF holds goes through.
+    MemoryFiles wide;
+    SaveHost widest(wide, 65535, 1, Bytes(65535, 1), 1, 2);
+    EXPECT_EQ(widest.save(), FLT_OK);
+    ReadGif read = ReadGifFile(wide.get("out.gif"));
+    ASSERT_TRUE(read.parsed) << read.failure;
+    EXPECT_EQ(read.images[0].width(), 65535);
+    EXPECT_TRUE(read.images[0].pixels == Bytes(65535, 1));
+}
+
+// The encoder takes the saved bitmap's width of pixels from every row, so
+// the row buffer holds at least that many bytes even when the prepared
+// bitmap is narrower (the sanitizer build sees a read beyond it).
+TEST(SaveCallbacks, TheRowBufferHoldsTheSavedBitmapsWidth) {
+    MemoryFiles files;
+    SaveHost host(files, 64, 2, Bytes(128, 1), 1, 2);
+    host.prepared.descriptor.width = 8;
+    host.prepared.descriptor.bitsPerPixel = 8;
+    host.prepared.descriptor.bytesPerLine = 8;
+    // Beyond the prepared row the buffer holds what the kernel block held:
+    // pixels the encoder may refuse as too large.
+    int32_t result = host.save();
+    EXPECT_TRUE(result == FLT_OK || result == FLT_ERR_BPP) << result;
+    EXPECT_EQ(host.fetchedRows(), result == FLT_OK ? (std::vector<int32_t>{0, 1}) : std::vector<int32_t>{0});
+    EXPECT_EQ(host.releaseProblem(), "");
+}
+
+TEST(SaveCallbacks, ANullOptionsRecordIsRefused) {
+    MemoryFiles files;
+    SaveHost host(files, 1, 1, {0}, 1);
+    host.request.options = nullptr;
+    EXPECT_EQ(host.save(), FLT_ERR_PARAM);
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_TRUE(files.log().empty());
+}

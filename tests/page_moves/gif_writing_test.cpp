@@ -1,0 +1,81 @@
+#include "encode/gif_writing.h"
+
+#include "tests/page_moves/stream_fixture.h"
+
+namespace {
+
+class GifWriting : public StreamTest {
+protected:
+    void SetUp() override {
+        StreamTest::SetUp();
+        stream = OpenFile("f", {});
+    }
+    void TearDown() override { StreamClose(stream); }
+    int32_t stream = -1;
+};
+
+}  // namespace
+
+TEST_F(GifWriting, SubBlocksOfAtMost255BytesWithOrWithoutTerminator) {
+    Bytes text(300);
+    for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<uint8_t>(i);
+    EXPECT_EQ(WriteSubBlocks(nullptr, stream, text.data(), 300, true), FLT_OK);
+    Bytes expected = {0xFF};
+    expected.insert(expected.end(), text.begin(), text.begin() + 255);
+    expected.push_back(0x2D);
+    expected.insert(expected.end(), text.begin() + 255, text.end());
+    expected.push_back(0x00);
+    EXPECT_EQ(files.get("f"), expected);
+
+    files.clearLog();
+    EXPECT_EQ(WriteSubBlocks(nullptr, stream, text.data(), 0, false), FLT_OK);
+    EXPECT_EQ(files.count(StreamOp::Write), 0);  // a zero-length write would cut the file
+    EXPECT_EQ(WriteSubBlocks(nullptr, stream, text.data(), 0, true), FLT_OK);
+    EXPECT_EQ(files.get("f").size(), expected.size() + 1);
+    EXPECT_EQ(files.get("f").back(), 0x00);
+}
+
+TEST_F(GifWriting, AShortWriteEndsTheChainAtOnce) {
+    Bytes text(300, 'x');
+    files.planFault(StreamFault{StreamOp::Write, false, 2, 254});
+    EXPECT_EQ(WriteSubBlocks(nullptr, stream, text.data(), 300, true), FLT_ERR_WRITE);
+    EXPECT_EQ(files.count(StreamOp::Write), 2);
+    files.clearFaults();
+    files.planFault(StreamFault{StreamOp::Write, false, 1, 0});
+    EXPECT_EQ(WriteByte(nullptr, stream, 7), FLT_ERR_WRITE);
+    files.planFault(StreamFault{StreamOp::Write, false, 1, 1});
+    EXPECT_EQ(WriteExtensionIntroducer(nullptr, stream, 0xFE), FLT_ERR_WRITE);
+    files.planFault(StreamFault{StreamOp::Write, false, 1, 5});
+    PaletteEntry palette[2] = {};
+    EXPECT_EQ(WritePalette(nullptr, stream, 2, palette), FLT_ERR_WRITE);
+}
+
+TEST_F(GifWriting, PalettesAreWrittenRedGreenBlueInOneWrite) {
+    PaletteEntry palette[2] = {{0x01, 0x02, 0x03, 0xEE}, {0x11, 0x12, 0x13, 0xFF}};  // blue, green, red, reserved
+    EXPECT_EQ(WriteExtensionIntroducer(nullptr, stream, 0xF9), FLT_OK);
+    EXPECT_EQ(WritePalette(nullptr, stream, 2, palette), FLT_OK);
+    EXPECT_EQ(files.get("f"), (Bytes{0x21, 0xF9, 0x03, 0x02, 0x01, 0x13, 0x12, 0x11}));
+    EXPECT_EQ(files.count(StreamOp::Write), 2);
+}
+
+TEST(ColorTables, BitsForColors) {
+    const int32_t counts[] = {-5, 0, 1, 2, 3, 4, 5, 8, 9, 16, 17, 32, 33, 64, 65, 128, 129, 256, 1000};
+    const int32_t bits[] = {1, 1, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 8};
+    for (size_t i = 0; i < sizeof counts / sizeof counts[0]; ++i) {
+        EXPECT_EQ(BitsForColors(counts[i]), bits[i]) << counts[i] << " colours";
+    }
+}
+
+TEST(ColorTables, PalettesEqualComparesCountsAndColoursOnly) {
+    PaletteEntry first[256] = {};
+    PaletteEntry second[256] = {};
+    for (int i = 0; i < 256; ++i) first[i] = second[i] = PaletteEntry{uint8_t(i), uint8_t(i ^ 1), uint8_t(i ^ 2), 0};
+    second[3].reserved = 0x77;
+    EXPECT_EQ(PalettesEqual(first, second, 256, 256), 1);  // the reserved byte is not compared
+    EXPECT_EQ(PalettesEqual(first, second, 16, 15), 0);
+    EXPECT_EQ(PalettesEqual(first, second, 0, 0), 1);
+    second[255].green ^= 1;
+    EXPECT_EQ(PalettesEqual(first, second, 255, 255), 1);
+    EXPECT_EQ(PalettesEqual(first, second, 256, 256), 0);
+    EXPECT_EQ(PalettesEqual(first, second, 4096, 4096), 0);  // never beyond 256 entries
+}
