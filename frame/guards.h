@@ -1,6 +1,7 @@
 // Small owners for what a worker must give back on every path: a kernel
-// block, an open stream, what the host lent a save. Declared in the order of acquisition, they release in
-// the reverse order when the worker returns.
+// block, an open stream, a drawing surface, what the host lent a save.
+// Declared in the order of acquisition, they release in the reverse order
+// when the worker returns.
 #ifndef GIFFLT_GUARDS_H
 #define GIFFLT_GUARDS_H
 
