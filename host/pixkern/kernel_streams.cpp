@@ -14,11 +14,25 @@
 
 namespace {
 
+// The mode is made of the Microsoft C runtime's open flags.
+enum : int32_t {
+    CRT_WRITE_ONLY = 0x1,
+    CRT_READ_WRITE = 0x2,
+    CRT_APPEND = 0x8,
+    CRT_CREATE = 0x100,
+    CRT_TRUNCATE = 0x200,
+    CRT_EXCLUSIVE = 0x400,
+};
+
 int OpenFlags(int32_t mode) {
-    int flags = (mode & STREAM_MODE_READ_WRITE) ? O_RDWR : O_RDONLY;
-    if (mode & STREAM_MODE_CREATE) flags |= O_CREAT;
+    int flags = (mode & CRT_READ_WRITE) ? O_RDWR : (mode & CRT_WRITE_ONLY) ? O_WRONLY : O_RDONLY;
+    if (mode & CRT_APPEND) flags |= O_APPEND;
+    if (mode & CRT_CREATE) flags |= O_CREAT;
+    if (mode & CRT_TRUNCATE) flags |= O_TRUNC;
+    if (mode & CRT_EXCLUSIVE) flags |= O_EXCL;
 #if defined(_WIN32)
-    // The modes carry no binary bit; text mode would turn 0A into 0D 0A.
+    // Whatever the mode says, never text mode: it would turn 0A into 0D 0A
+    // and stop reading at 1A.
     flags |= O_BINARY;
 #endif
     return flags;
