@@ -84,7 +84,7 @@ int RunAdd(const Words& words, PluginHost& host) {
         file.CountPages();
         int32_t tableBits = FileTableBits(fileName);
         if (bits && *bits != tableBits) {
-            throw UsageError{fileName + " takes pages of " + std::to_string(tableBits) + " bits, not " +
+            throw UsageError{fileName + " takes pages of bit depth " + std::to_string(tableBits) + ", not " +
                              std::to_string(*bits)};
         }
         bits = tableBits;
@@ -118,7 +118,7 @@ int RunAdd(const Words& words, PluginHost& host) {
         output.Commit();
     }
     GifFile written(host.plugin, host.settings, fileName);
-    std::printf("%s: %s %s (%d x %d, %d bits, %zu colours%s), now %d pages\n", fileName.c_str(),
+    std::printf("%s: %s %s (%d x %d, bit depth %d, %zu colours%s), now %d pages\n", fileName.c_str(),
                 destination.intoExisting ? "added" : "wrote", pictureName.c_str(), picture.width, picture.height,
                 pageBits, palette.entries.size(), palette.exact ? "" : ", reduced by median cut",
                 written.CountPages());

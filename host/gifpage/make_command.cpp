@@ -65,7 +65,7 @@ int RunMake(const Words& words, PluginHost& host) {
                     palettes[i].exact ? "" : ", reduced by median cut");
     }
     output.Commit();
-    std::printf("%s: %zu frames at %d bits, screen %d x %d\n", fileName.c_str(), frames.size(), bits, screenWidth,
+    std::printf("%s: %zu frames at bit depth %d, screen %d x %d\n", fileName.c_str(), frames.size(), bits, screenWidth,
                 screenHeight);
     return 0;
 }

@@ -212,7 +212,7 @@ def plain_text_then_image():
     text = (b"\x21\xf9\x04\x04\x05\x00\x00\x00" + b"\x21\x01\x0c" +
             bytes([0, 0, 0, 0, 8, 0, 16, 0, 8, 16, 1, 0]) + b"\x01A\x00")
     image = (b"\x21\xf9\x04\x09\x0a\x00\x01\x00" + b"\x2c" + bytes([1, 0, 2, 0, 2, 0, 1, 0, 0]) +
-             b"\x02\x02\x4c\x01\x00")
+             b"\x02\x02\x0c\x0a\x00")
     return head + text + image + b"\x3b"
 
 
@@ -301,6 +301,22 @@ class LoadTests(WorkFolder):
                 durations = [frame.info.get("duration", 0) for frame in ImageSequence.Iterator(image)]
                 self.assertEqual([p["delay"] for p in gifpage_json_lines("pages", corpus(name), "--json")],
                                  durations)
+
+    def test_plain_text_pages_are_listed_and_drawn(self):
+        name = self.path("text.gif")
+        with open(name, "wb") as out:
+            out.write(plain_text_then_image())
+        pages = gifpage_json_lines("pages", name, "--json")
+        self.assertEqual([(p["page"], p["imagePage"], p["kind"], p["width"], p["height"], p["delay"])
+                          for p in pages], [(1, None, "text", 8, 16, 50), (2, 1, "image", 2, 1, 100)])
+        self.assertEqual(pages[1]["transparent"], 1)
+        run_gifpage("extract", name, "-o", self.path("text-%d.pgm"), "--all", check=0)
+        width, height, indices = read_pgm(self.path("text-1.pgm"))
+        # The letter A in the foreground index 1 on the background index 0.
+        self.assertEqual((width, height), (8, 16))
+        self.assertEqual(set(indices), {0, 1})
+        self.assertGreater(indices.count(1), 8)
+        self.assertEqual(read_pgm(self.path("text-2.pgm"))[2], bytes([1, 0]))
 
     def test_text_and_table_output(self):
         _, out, _ = run_gifpage("pages", corpus("animated-red-blue.gif"), check=0)
@@ -452,11 +468,178 @@ class CommentTests(WorkFolder):
         self.assertFailsWith(2, "unknown option", "comment", name, "--all")
 
 
+def write_frame(path, size, background, box=None, transparent_box=None):
+    """A PNG of a flat background with a box of another colour, and
+    optionally a fully transparent box."""
+    image = Image.new("RGBA", size, background + (255,))
+    if box:
+        image.paste(box[1] + (255,), box[0])
+    if transparent_box:
+        image.paste((0, 0, 0, 0), transparent_box)
+    image.save(path)
+    return path
+
+
+def rgba_of_giflib_frame(head, frame):
+    colors = frame["colorMap"] or head["globalColorMap"]
+    return b"".join(b"\0\0\0\0" if i == frame["transparent"] else bytes(colors[i]) + b"\xff"
+                    for i in bytes.fromhex(frame["raster"]))
+
+
+class SaveTests(WorkFolder):
+    RED, GREEN, BLUE, WHITE = (220, 30, 30), (30, 200, 60), (40, 60, 220), (255, 255, 255)
+
+    def frames(self, count=3):
+        colors = [self.RED, self.GREEN, self.BLUE, self.WHITE]
+        return [write_frame(self.path("frame-%d.png" % i), (40, 30), colors[i], ((5 + 5 * i, 5, 15 + 5 * i, 20),
+                                                                                 colors[(i + 1) % 4]))
+                for i in range(count)]
+
+    def assertFramesAre(self, name, pictures):
+        """Pillow, and giflib on Linux, read the file's frames as the pictures,
+        in order."""
+        expected = [rgba_of(p)[1] for p in pictures]
+        with Image.open(name) as image:
+            self.assertEqual(image.n_frames, len(pictures))
+            got = [frame.convert("RGBA").tobytes() for frame in ImageSequence.Iterator(image)]
+        self.assertEqual(got, expected)
+        if SETTINGS.get("giflib_frames"):
+            head, frames = giflib_frames(name)
+            self.assertEqual([rgba_of_giflib_frame(head, f) for f in frames], expected)
+
+    def test_make_an_animation(self):
+        frames = self.frames()
+        out = self.path("anim.gif")
+        _, text, _ = run_gifpage("make", out, *frames, "--delay", "70", "--loop", "3", check=0)
+        self.assertIn("3 frames at bit depth 1, screen 40 x 30", text.decode())
+        self.assertFramesAre(out, frames)
+        with Image.open(out) as image:
+            self.assertEqual(image.info["loop"], 3)
+            self.assertEqual([f.info["duration"] for f in ImageSequence.Iterator(image)], [70, 70, 70])
+        if SETTINGS.get("giflib_frames"):
+            head, frames_read = giflib_frames(out)
+            self.assertEqual(head["loopCount"], 3)
+            self.assertIsNone(head["globalColorMap"])
+            self.assertEqual([(f["delay"], f["disposal"], f["transparent"]) for f in frames_read],
+                             [(7, 0, -1)] * 3)
+        self.assertOnlyFiles(["anim.gif"] + [os.path.basename(f) for f in frames])
+
+    @needs_giflib
+    def test_make_with_one_global_palette(self):
+        frames = self.frames(4)
+        out = self.path("anim.gif")
+        run_gifpage("make", out, *frames, "--global-palette", check=0)
+        head, frames_read = giflib_frames(out)
+        self.assertEqual(len(head["globalColorMap"]), 4)
+        self.assertEqual([f["colorMap"] for f in frames_read], [None] * 4)
+        self.assertFramesAre(out, frames)
+
+    def test_many_colours_are_reduced_closely(self):
+        picture = Image.new("RGB", (64, 64))
+        picture.putdata([(x * 4, y * 4, (x + y) * 2) for y in range(64) for x in range(64)])
+        source = self.path("gradient.png")
+        picture.save(source)
+        out = self.path("gradient.gif")
+        _, text, _ = run_gifpage("add", out, source, check=0)
+        self.assertIn("reduced by median cut", text.decode())
+        with Image.open(out) as image:
+            got = image.convert("RGB").tobytes()
+        wanted = picture.tobytes()
+        error = sum(abs(a - b) for a, b in zip(got, wanted)) / len(wanted)
+        self.assertLess(error, 4.0)
+
+    def test_a_new_page_with_every_attribute(self):
+        source = write_frame(self.path("page.png"), (20, 10), self.RED, ((2, 2, 6, 6), self.BLUE), (10, 0, 20, 10))
+        out = self.path("page.gif")
+        run_gifpage("add", out, source, "--delay", "120", "--disposal", "2", "--user-input", "--left", "3",
+                    "--top", "4", "--interlace", "--comment", "hello, page", "--loop", "0", "--screen", "64x48",
+                    "--background", "1", check=0)
+        with Image.open(out) as image:
+            self.assertEqual(image.size, (64, 48))
+            self.assertEqual((image.info["loop"], image.info["duration"], image.info["comment"]),
+                             (0, 120, b"hello, page"))
+        pages = gifpage_json_lines("pages", out, "--json")
+        self.assertEqual([(p["left"], p["top"], p["width"], p["height"], p["interlaced"], p["delay"],
+                           p["disposal"], p["transparent"], p["userInput"]) for p in pages],
+                         [(3, 4, 20, 10, True, 120, 2, 0, True)])
+        run_gifpage("extract", out, "-o", self.path("back.png"), check=0)
+        self.assertEqual(normalised(rgba_of(self.path("back.png"))[1]), normalised(rgba_of(source)[1]))
+        if SETTINGS.get("giflib_frames"):
+            head, frames = giflib_frames(out)
+            self.assertEqual((head["screenWidth"], head["screenHeight"], head["background"], head["loopCount"]),
+                             (64, 48, 1, 0))
+            frame = frames[0]
+            self.assertEqual((frame["left"], frame["top"], frame["interlaced"], frame["delay"], frame["disposal"],
+                              frame["transparent"], frame["userInput"], frame["comments"]),
+                             (3, 4, True, 12, 2, 0, True, [b"hello, page".hex()]))
+            self.assertEqual(rgba_of_giflib_frame(head, frame), normalised(rgba_of(source)[1]))
+
+    def test_append_insert_and_replace_in_place(self):
+        first, second, third, fourth = self.frames(4)
+        out = self.path("anim.gif")
+        run_gifpage("make", out, first, second, check=0)
+        run_gifpage("add", out, third, check=0)  # an existing file: at the end
+        self.assertFramesAre(out, [first, second, third])
+        run_gifpage("add", out, fourth, "--insert", "1", "--delay", "30", check=0)
+        self.assertFramesAre(out, [fourth, first, second, third])
+        run_gifpage("add", out, third, "--replace", "2", check=0)
+        self.assertFramesAre(out, [fourth, third, second, third])
+        run_gifpage("add", out, first, "--append", check=0)
+        self.assertFramesAre(out, [fourth, third, second, third, first])
+        self.assertEqual([p["delay"] for p in gifpage_json_lines("pages", out, "--json")], [30, 0, 0, 0, 0])
+        self.assertOnlyFiles(["anim.gif"] + [os.path.basename(f) for f in (first, second, third, fourth)])
+
+    @needs_giflib
+    def test_a_page_added_to_a_file_from_elsewhere(self):
+        name = self.copy_of("animated-red-blue.gif")
+        original = giflib_frames(name)[1]
+        source = write_frame(self.path("page.png"), (64, 48), self.BLUE)
+        _, text, _ = run_gifpage("add", name, source, "--delay", "500", check=0)
+        self.assertIn("bit depth 8", text.decode())
+        head, frames = giflib_frames(name)
+        self.assertEqual(head["loopCount"], 2)
+        self.assertEqual([f["raster"] for f in frames[:4]], [f["raster"] for f in original])
+        self.assertEqual(frames[4]["delay"], 50)
+        self.assertEqual(set(rgba_of_giflib_frame(head, frames[4])[i:i + 4] for i in range(0, 64 * 48 * 4, 4)),
+                         {bytes(self.BLUE) + b"\xff"})
+
+    def test_usage_errors_and_failures_change_nothing(self):
+        first, second = self.frames(2)
+        out = self.path("anim.gif")
+        run_gifpage("make", out, first, second, check=0)
+        with open(out, "rb") as data:
+            before = data.read()
+        not_gif = self.path("notes.gif")
+        with open(not_gif, "wb") as data:
+            data.write(b"not a GIF at all")
+        cases = [
+            (2, "--loop is for a new file only", ["add", out, first, "--loop", "2"]),
+            (2, "takes pages of bit depth 1, not 4", ["add", out, first, "--bits", "4"]),
+            (2, "exclude each other", ["add", out, first, "--insert", "1", "--append"]),
+            (2, "--transparent must be a number (0 to 1)", ["add", out, first, "--transparent", "7"]),
+            (1, "there is no image page 3", ["add", out, first, "--insert", "3"]),
+            (1, "cannot open", ["add", out, self.path("missing.png")]),
+            (1, "fltInfo: FLT_ERR_FORMAT (-9)", ["add", not_gif, first]),
+            (2, "needs an existing file", ["add", self.path("new.gif"), first, "--replace", "1"]),
+            (1, "cannot open", ["make", self.path("new.gif"), first, self.path("missing.png")]),
+            (1, "is not a PNG picture", ["add", self.path("new.gif"), not_gif]),
+        ]
+        for status, message, args in cases:
+            with self.subTest(args=args):
+                self.assertFailsWith(status, message, *args)
+                with open(out, "rb") as data:
+                    self.assertEqual(data.read(), before)
+                with open(not_gif, "rb") as data:
+                    self.assertEqual(data.read(), b"not a GIF at all")
+                self.assertOnlyFiles(["anim.gif", "notes.gif", "frame-0.png", "frame-1.png"])
+
+
 GROUPS = {
     "info": [InfoTests, InfoTextPageTests],
     "load": [LoadTests],
     "delete": [DeleteTests],
     "comment": [CommentTests],
+    "save": [SaveTests],
 }
 
 
