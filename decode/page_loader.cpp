@@ -1,9 +1,171 @@
-// The fltLoad worker. Page decoding is not built yet: every load fails after
-// installing the caller's settings.
+// The fltLoad worker: decodes the page that the file's cached parse state
+// describes into the host's bitmap and hands its rows to the host, one at a
+// time. Memory stays bounded by one row: the code table, the pixel stack and
+// the row buffer; an interlaced page that is delivered top to bottom is first
+// collected in the bitmap's own storage.
+#include <string.h>
+
+#include "decode/lzw_decoder.h"
+#include "decode/pack_row.h"
+#include "decode/page_attributes.h"
+#include "decode/plain_text_page.h"
+#include "decode/row_delivery.h"
+#include "frame/guards.h"
+#include "frame/kernel_library.h"
+#include "frame/stream_io.h"
 #include "frame/thread_settings.h"
 #include "frame/workers.h"
+#include "gifread/stream_reading.h"
+#include "gifread/stream_walker.h"
+#include "gifread/sub_blocks.h"
+
+namespace {
+
+enum : int32_t { MIN_ROW_BUFFER_BYTES = 4 };
+
+// A row buffer holds a row of either width at one byte per pixel, four bytes
+// of room per pixel, and at least the bytesPerLine that is handed on with it.
+// Zero when the size does not fit a block.
+uint32_t RowBufferBytes(const BitmapDescriptor* bitmap, const GifImageDescriptor& image) {
+    int64_t widest = image.width > bitmap->width ? image.width : bitmap->width;
+    int64_t bytes = 4 * widest;
+    if (bitmap->bytesPerLine > bytes) bytes = bitmap->bytesPerLine;
+    if (bytes < MIN_ROW_BUFFER_BYTES) bytes = MIN_ROW_BUFFER_BYTES;
+    return bytes > 0x7FFFFFFF ? 0 : static_cast<uint32_t>(bytes);
+}
+
+// Decodes the rows in stored order. Each goes to the bitmap's storage when
+// collecting, else to the row callback, whose result other than 1 ends the
+// load (2 goes on while an interlaced page is delivered in stored order).
+int32_t DecodeRows(const LoadRequest* request, int32_t stream, LzwDecoder* decoder, uint8_t* row, bool interlaced,
+                   bool collect) {
+    BitmapDescriptor* bitmap = request->bitmap;
+    int32_t rowsLeft = bitmap->height - 1;
+    StoredRowOrder order;
+    bool more = FirstStoredRow(&order, interlaced, bitmap->height);
+    while (more) {
+        int32_t result = LzwDecodeRow(decoder, stream, row, bitmap->width);
+        if (result != 0) return result;
+        PackRow(row, bitmap->width, bitmap->bitsPerPixel);
+        if (collect) {
+            BitmapPutRow(bitmap, row, order.row, bitmap->bytesPerLine);
+        } else {
+            result = DeliverRow(request, row, order.row, RowFlags(order.row, rowsLeft == 0));
+            rowsLeft -= 1;
+            if (result != FLT_OK && !(interlaced && result == ROW_CONTINUE_INTERLACED)) return result;
+        }
+        more = NextStoredRow(&order);
+    }
+    return FLT_OK;
+}
+
+// After the rows: passes over what is left of the image data and records
+// where the page's data ended, so that describing the next page resumes
+// there. When the end cannot be found the resume point stays unset, and the
+// next description walks from this page's block instead.
+void FinishImageData(const LoadRequest* request, int32_t stream, const LzwDecoder& decoder, GifStreamState* state) {
+    bool endFound = decoder.terminatorSeen || ReadSubBlocks(request, stream, nullptr, nullptr) == 1;
+    int32_t position = CurrentPosition(stream);
+    state->resumeOffset = endFound && position > 0 ? position : 0;
+}
+
+// The image data: the stream stands on the minimum code size byte.
+int32_t DecodeImage(const LoadRequest* request, int32_t stream, GifStreamState* state, bool collect) {
+    uint8_t minCodeSize = 0;
+    if (!ReadByte(stream, &minCodeSize)) return FLT_ERR_READ;
+    uint32_t rowBytes = RowBufferBytes(request->bitmap, state->image);
+    KernelBlock row(rowBytes != 0 ? KernAlloc(rowBytes) : nullptr);
+    if (row.empty()) return FLT_ERR_NOMEM;
+    // A row that the end code cuts short keeps what the buffer held: never
+    // bytes the host has not been given before.
+    memset(row.get(), 0, rowBytes);
+    if (minCodeSize > LZW_MAX_CODE_SIZE) return FLT_ERR_FORMAT;
+    KernelBlock table(KernCalloc(LZW_TABLE_BYTES, 1));
+    if (table.empty()) return FLT_ERR_NOMEM;
+    KernelBlock stack(KernAlloc(LZW_STACK_BYTES));
+    if (stack.empty()) return FLT_ERR_NOMEM;
+
+    LzwDecoder decoder;
+    LzwDecoderInit(&decoder, minCodeSize, table.get(), stack.get());
+    bool interlaced = (state->image.imageFlags & GIF_INTERLACED) != 0;
+    int32_t result = DecodeRows(request, stream, &decoder, row.bytes(), interlaced, collect);
+    FinishImageData(request, stream, decoder, state);
+    return result;
+}
+
+// Everything that needs the stream: the page's attributes, then its rows.
+// Rows collected in the bitmap's storage are left there for delivery after
+// the stream is closed and the decoding blocks are freed.
+int32_t DecodePage(const LoadRequest* request, BitmapStorage* collected) {
+    BitmapDescriptor* bitmap = request->bitmap;
+    BitmapRowAccess collecting;  // ends after the stream is closed
+    OpenStream stream(StreamOpen(request->fileName, STREAM_MODE_READ, STREAM_PERMIT_READ));
+    if (stream.failed()) return FLT_ERR_OPEN;
+
+    ReadCache* cache = request->readCache;
+    if (cache->streamState == nullptr) {
+        if (request->fileOptions == nullptr || request->fileInfo == nullptr) return FLT_ERR_PARAM;
+        int32_t result = WalkStream(request, stream.handle(), request->fileOptions, request->fileInfo, cache);
+        if (result != FLT_OK) return result;
+    }
+    GifStreamState* state = static_cast<GifStreamState*>(cache->streamState);
+
+    uint8_t transparentIndex = 0;
+    if (state->gceOffset != 0) {
+        GraphicControl control;
+        int32_t result = ReadGraphicControl(stream.handle(), state->gceOffset, &control);
+        if (result != FLT_OK) return result;
+        ApplyGraphicControl(bitmap, control);
+        transparentIndex = control.transparentIndex;
+    }
+    if (!SeekTo(stream.handle(), state->dataOffset)) return FLT_ERR_READ;
+    PagePalette palette;
+    int32_t result = ReadPagePalette(stream.handle(), state, bitmap->bitsPerPixel, &palette);
+    if (result != FLT_OK) return result;
+
+    bool interlaced = (state->image.imageFlags & GIF_INTERLACED) != 0;
+    bool collect = interlaced && request->loadDirect == 0;
+    if (collect) {
+        result = BitmapAllocStorage(bitmap, 1);
+        if (result != 1) return result;
+        collected->adopt(bitmap);
+        collecting.Begin(bitmap);
+    }
+    DescribeLoadedBitmap(bitmap, palette, transparentIndex, state->image);
+
+    if (state->plainTextPage) return RenderPlainTextPage(request, stream.handle(), state);
+    return DecodeImage(request, stream.handle(), state, collect);
+}
+
+// Delivers the collected rows of an interlaced page top to bottom.
+int32_t DeliverCollectedRows(const LoadRequest* request) {
+    BitmapDescriptor* bitmap = request->bitmap;
+    uint32_t rowBytes = bitmap->bytesPerLine > MIN_ROW_BUFFER_BYTES ? bitmap->bytesPerLine : MIN_ROW_BUFFER_BYTES;
+    KernelBlock row(KernAlloc(rowBytes));
+    if (row.empty()) return FLT_ERR_NOMEM;
+    BitmapRowAccess access;  // ends before the buffer is freed
+    access.Begin(bitmap);
+    for (int32_t r = 0; r < bitmap->height; ++r) {
+        BitmapGetRow(bitmap, row.bytes(), r, bitmap->bytesPerLine);
+        int32_t result = DeliverRow(request, row.bytes(), r, RowFlags(r, r == bitmap->height - 1));
+        if (result != FLT_OK) return result;
+    }
+    return FLT_OK;
+}
+
+}  // namespace
 
 int32_t LoadPage(LoadRequest* request) {
     if (!InstallSettings(request->threadSettings)) return FLT_ERR_NOMEM;
-    return FLT_ERR_FORMAT;
+    if (request->bitmap == nullptr || request->readCache == nullptr || request->rowCallback == nullptr) {
+        return FLT_ERR_PARAM;
+    }
+    // Rows are packed at 1 to 8 bits, and the grey palette has 2 to 256 entries.
+    int32_t bitsPerPixel = request->bitmap->bitsPerPixel;
+    if (bitsPerPixel < 1 || bitsPerPixel > 8) return FLT_ERR_BPP;
+
+    BitmapStorage collected;  // given back last, on every path
+    int32_t result = DecodePage(request, &collected);
+    if (collected.held() && result == FLT_OK) result = DeliverCollectedRows(request);
+    return result;
 }

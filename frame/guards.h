@@ -1,7 +1,8 @@
 // Small owners for what a worker must give back on every path: a kernel
-// block, an open stream, a drawing surface, what the host lent a save.
-// Declared in the order of acquisition, they release in the reverse order
-// when the worker returns.
+// block, an open stream, a drawing surface, what the host lent a save, a
+// bitmap's storage and its row access. They release in the reverse order of
+// their declaration when the worker returns; a guard may be declared empty,
+// ahead of what it will hold, to fix that order.
 #ifndef GIFFLT_GUARDS_H
 #define GIFFLT_GUARDS_H
 
@@ -121,6 +122,52 @@ private:
     const SaveRequest* request_;
     bool prepareCalled_ = false;
     bool preparationFailed_ = false;
+};
+
+// Pixel storage that a worker had the kernel allocate for the host's bitmap,
+// given back with BitmapFreeStorage.
+class BitmapStorage {
+public:
+    BitmapStorage() = default;
+    BitmapStorage(const BitmapStorage&) = delete;
+    BitmapStorage& operator=(const BitmapStorage&) = delete;
+    ~BitmapStorage() { Free(); }
+
+    bool held() const { return bitmap_ != nullptr; }
+    // Takes charge of storage that BitmapAllocStorage has just given.
+    void adopt(BitmapDescriptor* bitmap) {
+        Free();
+        bitmap_ = bitmap;
+    }
+    void Free() {
+        if (bitmap_ != nullptr) BitmapFreeStorage(bitmap_);
+        bitmap_ = nullptr;
+    }
+
+private:
+    BitmapDescriptor* bitmap_ = nullptr;
+};
+
+// Row access to a bitmap's storage, from BitmapAccess to BitmapRelease.
+class BitmapRowAccess {
+public:
+    BitmapRowAccess() = default;
+    BitmapRowAccess(const BitmapRowAccess&) = delete;
+    BitmapRowAccess& operator=(const BitmapRowAccess&) = delete;
+    ~BitmapRowAccess() { End(); }
+
+    void Begin(BitmapDescriptor* bitmap) {
+        End();
+        BitmapAccess(bitmap);
+        bitmap_ = bitmap;
+    }
+    void End() {
+        if (bitmap_ != nullptr) BitmapRelease(bitmap_);
+        bitmap_ = nullptr;
+    }
+
+private:
+    BitmapDescriptor* bitmap_ = nullptr;
 };
 
 #endif

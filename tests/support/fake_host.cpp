@@ -63,7 +63,8 @@ int32_t FLT_CALL PageLoad::RecordRow(FileInfo*, BitmapDescriptor* bitmap, uint8_
                                      int32_t rowNumber, int32_t, uint32_t userData) {
     PageLoad* self = reinterpret_cast<PageLoad*>(static_cast<uintptr_t>(userData));
     int32_t length = bitmap->bytesPerLine > 0 ? bitmap->bytesPerLine : 0;
-    self->rows.push_back(DeliveredRow{rowNumber, flags, Bytes(row, row + length)});
+    int32_t streamCalls = static_cast<int32_t>(self->file_.files.log().size());
+    self->rows.push_back(DeliveredRow{rowNumber, flags, Bytes(row, row + length), streamCalls});
     if (static_cast<int32_t>(self->rows.size()) - 1 == self->stopAtDelivery) return self->stopResult;
     return 1;
 }

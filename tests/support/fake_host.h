@@ -16,6 +16,7 @@ struct DeliveredRow {
     int32_t rowNumber;
     int32_t flags;
     Bytes bytes;  // bytesPerLine bytes of the row buffer
+    int32_t streamCalls = 0;  // stream calls logged before the row was delivered
 };
 
 // The records of one open file: the read cache with its last description.
