@@ -1,0 +1,107 @@
+// Describing and loading the pages of an animation in order: each step reads
+// only the page it is at, resuming where the page loaded before ended.
+#include <gtest/gtest.h>
+
+#include "host/pixkern/pixkern_control.h"
+#include "tests/decode/load_fixtures.h"
+
+namespace {
+
+struct StepReads {
+    int32_t reads;
+    int32_t seeks;
+    int32_t firstPosition;  // where the step's first seek went
+};
+
+StepReads ReadsSince(const MemoryFiles& files, size_t from) {
+    StepReads step{0, 0, -1};
+    for (size_t i = from; i < files.log().size(); ++i) {
+        const StreamCall& call = files.log()[i];
+        if (call.op == StreamOp::Read) step.reads += 1;
+        if (call.op == StreamOp::Seek) {
+            if (step.seeks == 0) step.firstPosition = call.result;
+            step.seeks += 1;
+        }
+    }
+    return step;
+}
+
+TEST(PageWalk, TwoHundredPagesOneStepEach) {
+    const int pages = 200, width = 3, height = 2;
+    GifBuilder builder;
+    builder.header().screen(width, height, 16).colorTable(16).loop(0);
+    std::vector<Bytes> pixels;
+    std::vector<int32_t> pageStarts;
+    for (int page = 0; page < pages; ++page) {
+        pixels.push_back(PatternPixels(width, height, 16));
+        for (uint8_t& pixel : pixels.back()) pixel = static_cast<uint8_t>((pixel + page) % 16);
+        pageStarts.push_back(static_cast<int32_t>(builder.size()));
+        builder.graphicControl(0x04, static_cast<uint16_t>(page), 0).image(width, height, pixels.back(), 4);
+    }
+    builder.trailer();
+    MemoryFiles files;
+    files.put("anim.gif", builder.build());
+    int32_t blocksBefore = PixkernLiveBlocks();
+    {
+        HostFile file(files, "anim.gif");
+        HostBitmap bitmap(width, height, 8);
+        for (int page = 1; page <= pages; ++page) {
+            SCOPED_TRACE(page);
+            size_t describeStart = files.log().size();
+            ASSERT_EQ(file.describe(page), FLT_OK);
+            ASSERT_EQ(file.info.pageNumber, page);
+            StepReads description = ReadsSince(files, describeStart);
+            if (page > 1) {
+                // From the end of the page loaded last: the graphic control
+                // extension, then the descriptor.
+                EXPECT_EQ(description.firstPosition, pageStarts[page - 1]);
+                EXPECT_EQ(description.reads, 6);
+            }
+
+            size_t loadStart = files.log().size();
+            PageLoad load(file, bitmap);
+            ASSERT_EQ(load.run(), FLT_OK);
+            StepReads loading = ReadsSince(files, loadStart);
+            EXPECT_EQ(loading.reads, 6);
+            EXPECT_EQ(loading.seeks, 3);
+            EXPECT_EQ(bitmap.descriptor.delay, static_cast<uint32_t>(10 * (page - 1)));
+            ASSERT_EQ(load.rows.size(), 2u);
+            EXPECT_EQ(DeliveredPixels(load, width)[1], PixelRow(pixels[page - 1], width, 1));
+            int32_t next = page < pages ? pageStarts[page] : static_cast<int32_t>(files.get("anim.gif").size()) - 1;
+            EXPECT_EQ(CachedState(file)->resumeOffset, next);
+        }
+        EXPECT_EQ(files.openHandles(), 0);
+    }
+    EXPECT_EQ(PixkernLiveBlocks(), blocksBefore);
+}
+
+// Loading a page again, or another page after describing it, uses the state
+// as it stands: the page described is the page loaded.
+TEST(PageWalk, DescribingAnEarlierPageAfterALoad) {
+    Bytes first = PatternPixels(2, 2, 16), second = PatternPixels(2, 2, 5);
+    MemoryFiles files;
+    files.put("page.gif", GifBuilder()
+                              .header()
+                              .screen(2, 2, 16)
+                              .colorTable(16)
+                              .image(2, 2, first, 4)
+                              .image(2, 2, second, 4)
+                              .trailer()
+                              .build());
+    HostFile file(files);
+    HostBitmap bitmap(2, 2, 8);
+    ASSERT_EQ(file.describe(2), FLT_OK);
+    PageLoad load(file, bitmap);
+    ASSERT_EQ(load.run(), FLT_OK);
+    EXPECT_EQ(DeliveredPixels(load, 2)[0], PixelRow(second, 2, 0));
+    ASSERT_EQ(file.describe(1), FLT_OK);
+    ASSERT_EQ(load.run(), FLT_OK);
+    EXPECT_EQ(DeliveredPixels(load, 2)[0], PixelRow(first, 2, 0));
+    ASSERT_EQ(load.run(), FLT_OK);
+    EXPECT_EQ(DeliveredPixels(load, 2)[1], PixelRow(first, 2, 1));
+    ASSERT_EQ(file.describe(2), FLT_OK);
+    ASSERT_EQ(load.run(), FLT_OK);
+    EXPECT_EQ(DeliveredPixels(load, 2)[1], PixelRow(second, 2, 1));
+}
+
+}  // namespace
