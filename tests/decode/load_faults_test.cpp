@@ -64,7 +64,7 @@ struct Outcome {
 // One load of the scenario's page; arm plans the failure right before it.
 Outcome RunLoad(const FaultScenario& scenario, const std::function<void(MemoryFiles&)>& arm) {
     Outcome outcome;
-    int32_t blocksBefore = PixkernLiveBlocks();
+    int32_t blocksBefore = LiveBlocksBeforeLoading();
     MemoryFiles files;
     files.put("page.gif", scenario.file);
     {
@@ -85,7 +85,7 @@ Outcome RunLoad(const FaultScenario& scenario, const std::function<void(MemoryFi
         files.clearFaults();
         outcome.rows = load.rows;
         outcome.log = files.log();
-        if (file.cache.streamState != nullptr) outcome.resumeOffset = CachedState(file)->resumeOffset;
+        outcome.resumeOffset = ResumeOffset(file);
         outcome.openHandles = files.openHandles();
         outcome.storageHeld = PixkernLiveBitmapStorage();
         outcome.accessDepth = PixkernBitmapAccessDepth(&bitmap.descriptor);

@@ -1,5 +1,7 @@
 #include "tests/decode/load_fixtures.h"
 
+#include "host/pixkern/pixkern_control.h"
+
 Bytes PatternPixels(int width, int height, int modulo) {
     Bytes pixels;
     for (int y = 0; y < height; ++y) {
@@ -23,7 +25,12 @@ Bytes OnePageFile(int width, int height, const Bytes& pixels, bool interlaced, i
         .build();
 }
 
-GifStreamState* CachedState(HostFile& file) { return static_cast<GifStreamState*>(file.cache.streamState); }
+int32_t ResumeOffset(const HostFile& file) {
+    const GifStreamState* state = static_cast<const GifStreamState*>(file.cache.streamState);
+    if (state == nullptr) return -1;
+    int32_t offset = state->resumeOffset;
+    return offset;
+}
 
 std::vector<Bytes> DeliveredPixels(const PageLoad& load, int width) {
     std::vector<Bytes> rows;
@@ -32,4 +39,12 @@ std::vector<Bytes> DeliveredPixels(const PageLoad& load, int width) {
         rows.push_back(Bytes(row.bytes.begin(), row.bytes.begin() + length));
     }
     return rows;
+}
+
+int32_t LiveBlocksBeforeLoading() {
+    MemoryFiles files;
+    files.put("page.gif", OnePageFile(1, 1, Bytes{0}));
+    HostFile file(files);
+    file.describe(1, false);
+    return PixkernLiveBlocks();
 }

@@ -19,8 +19,14 @@ Bytes PixelRow(const Bytes& pixels, int width, int r);
 // given top to bottom and stored interlaced when asked.
 Bytes OnePageFile(int width, int height, const Bytes& pixels, bool interlaced = false, int minCodeSize = 8);
 
-// The parse state that the file's cache holds, or null.
-GifStreamState* CachedState(HostFile& file);
+// The resumeOffset of the parse state that the file's cache holds (a packed
+// field, copied out), or -1 without a state.
+int32_t ResumeOffset(const HostFile& file);
+
+// The kernel blocks live now, counted once the calling thread has the
+// settings record that the plug-in makes at a thread's first call and keeps
+// for the thread's life.
+int32_t LiveBlocksBeforeLoading();
 
 // The first width bytes of each delivered row, in delivery order.
 std::vector<Bytes> DeliveredPixels(const PageLoad& load, int width);

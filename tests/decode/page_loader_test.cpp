@@ -107,7 +107,7 @@ TEST(PageLoader, RowCallbackResults) {
         load.stopResult = c.stopResult;
         EXPECT_EQ(load.run(), c.result);
         EXPECT_EQ(load.rows.size(), c.deliveries);
-        EXPECT_EQ(CachedState(file)->resumeOffset, static_cast<int32_t>(bytes.size()) - 1);
+        EXPECT_EQ(ResumeOffset(file), static_cast<int32_t>(bytes.size()) - 1);
         ExpectReleased(files, bitmap);
     }
 }
@@ -435,7 +435,7 @@ TEST(PageLoader, WalksWhenNoStateIsCached) {
     EXPECT_EQ(DeliveredPixels(load, 3)[1], PixelRow(second, 3, 1));
     EXPECT_EQ(bitmap.descriptor.delay, 90u);
     EXPECT_EQ(file.info.pageNumber, 2);
-    ASSERT_NE(CachedState(file), nullptr);
+    EXPECT_EQ(ResumeOffset(file), static_cast<int32_t>(files.get("page.gif").size()) - 1);
 }
 
 TEST(PageLoader, RequestsThatCannotBeServed) {

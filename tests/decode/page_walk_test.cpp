@@ -41,7 +41,7 @@ TEST(PageWalk, TwoHundredPagesOneStepEach) {
     builder.trailer();
     MemoryFiles files;
     files.put("anim.gif", builder.build());
-    int32_t blocksBefore = PixkernLiveBlocks();
+    int32_t blocksBefore = LiveBlocksBeforeLoading();
     {
         HostFile file(files, "anim.gif");
         HostBitmap bitmap(width, height, 8);
@@ -68,7 +68,7 @@ TEST(PageWalk, TwoHundredPagesOneStepEach) {
             ASSERT_EQ(load.rows.size(), 2u);
             EXPECT_EQ(DeliveredPixels(load, width)[1], PixelRow(pixels[page - 1], width, 1));
             int32_t next = page < pages ? pageStarts[page] : static_cast<int32_t>(files.get("anim.gif").size()) - 1;
-            EXPECT_EQ(CachedState(file)->resumeOffset, next);
+            EXPECT_EQ(ResumeOffset(file), next);
         }
         EXPECT_EQ(files.openHandles(), 0);
     }
