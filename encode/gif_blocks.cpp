@@ -12,6 +12,9 @@ const uint8_t LOOPING_IDENTIFIER[GIF_APPLICATION_ID_BYTES] = {'N', 'E', 'T', 'S'
 
 enum : uint8_t { GCE_USER_INPUT = 0x02, GCE_TRANSPARENT = 0x01 };
 
+// 21 FF, the identifier's sub-block, the loop block and the terminator.
+enum : int32_t { LOOPING_EXTENSION_BYTES = 2 + 1 + GIF_APPLICATION_ID_BYTES + 1 + GIF_LOOP_BLOCK_BYTES + 1 };
+
 // The palette index of a colour value: its low byte in index form, otherwise
 // the entry nearest to its colour among the first 2^bits entries (never more
 // than the 256 a palette holds).
@@ -79,13 +82,19 @@ int32_t WriteFileHead(SaveRequest* request, int32_t stream, const BitmapDescript
     int32_t result = WriteBytes(request, stream, &screen, GIF_SCREEN_HEADER_BYTES);
     if (result != FLT_OK) return result;
 
+    target->pageOffset = GIF_SCREEN_HEADER_BYTES;
     memset(target->comparisonPalette, 0, sizeof target->comparisonPalette);
     if (globalPalette) {
         result = WritePalette(request, stream, 1 << bitsPerPixel, options->palette);
         if (result != FLT_OK) return result;
         memcpy(target->comparisonPalette, options->palette, sizeof target->comparisonPalette);
+        target->pageOffset += 3 << bitsPerPixel;
     }
-    if (options->optionFlags & OPT_LOOP) return WriteLoopingExtension(request, stream, options->loopCount);
+    if (options->optionFlags & OPT_LOOP) {
+        result = WriteLoopingExtension(request, stream, options->loopCount);
+        if (result != FLT_OK) return result;
+        target->pageOffset += LOOPING_EXTENSION_BYTES;
+    }
     return FLT_OK;
 }
 

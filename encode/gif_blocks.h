@@ -10,7 +10,8 @@
 
 // "GIF89a", the logical screen descriptor, the global colour table with
 // OPT_GLOBAL_PALETTE and the looping extension with OPT_LOOP. Sets the
-// target's table bits and comparison palette for the page blocks. With
+// target's table bits and comparison palette for the page blocks, and the
+// offset where the page begins. With
 // OPT_GLOBAL_PALETTE and OPT_PALETTE_FROM_BITMAP the page palette is first
 // copied over the caller's options palette. Returns FLT_OK or FLT_ERR_WRITE.
 int32_t WriteFileHead(SaveRequest* request, int32_t stream, const BitmapDescriptor* prepared,

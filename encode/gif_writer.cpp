@@ -117,6 +117,6 @@ int32_t SavePage(SaveRequest* request) {
     hashCodes.Free();
     hashKeys.Free();
 
-    if (result == FLT_OK && PlacesPage(request)) result = PlaceNewPage(request, stream.handle());
+    if (result == FLT_OK && PlacesPage(request)) result = PlaceNewPage(request, stream.handle(), target.pageOffset);
     return result;
 }

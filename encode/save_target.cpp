@@ -17,27 +17,30 @@ bool TriesExistingFile(const SaveRequest* request) {
 }
 
 // Walks the blocks up to the trailer, or a zero byte in its place, and steps
-// back onto it: the new page's blocks go over that byte.
-bool WalkToTrailer(const void* request, int32_t stream) {
+// back onto it: the new page's blocks go over that byte. Returns its offset,
+// or -1.
+int32_t WalkToTrailer(const void* request, int32_t stream) {
     for (;;) {
         uint8_t introducer = 0;
-        if (!ReadByte(stream, &introducer)) return false;
+        if (!ReadByte(stream, &introducer)) return -1;
         switch (introducer) {
             case GIF_TRAILER:
-            case 0x00:
-                return StreamSeek(stream, -1, STREAM_ORIGIN_CURRENT) >= static_cast<int32_t>(GIF_SCREEN_HEADER_BYTES);
+            case 0x00: {
+                int32_t trailer = StreamSeek(stream, -1, STREAM_ORIGIN_CURRENT);
+                return trailer >= static_cast<int32_t>(GIF_SCREEN_HEADER_BYTES) ? trailer : -1;
+            }
             case GIF_EXTENSION_INTRODUCER:
-                if (StreamSeek(stream, 1, STREAM_ORIGIN_CURRENT) < 0) return false;  // the label
-                if (ReadSubBlocks(request, stream, nullptr, nullptr) != 1) return false;
+                if (StreamSeek(stream, 1, STREAM_ORIGIN_CURRENT) < 0) return -1;  // the label
+                if (ReadSubBlocks(request, stream, nullptr, nullptr) != 1) return -1;
                 break;
             case GIF_IMAGE_SEPARATOR: {
                 GifImageDescriptor image;
-                if (!ReadExact(stream, &image, GIF_IMAGE_DESCRIPTOR_BYTES)) return false;
-                if (SkipImageData(request, stream, image.imageFlags) != 1) return false;
+                if (!ReadExact(stream, &image, GIF_IMAGE_DESCRIPTOR_BYTES)) return -1;
+                if (SkipImageData(request, stream, image.imageFlags) != 1) return -1;
                 break;
             }
             default:
-                return false;  // not a GIF block
+                return -1;  // not a GIF block
         }
     }
 }
@@ -61,7 +64,8 @@ int32_t CheckExistingFile(const void* request, int32_t stream, SaveTarget* targe
     if (screen.screenFlags & GIF_COLOR_TABLE_PRESENT) {
         if (!ReadColorTable(stream, 1 << target->tableBits, target->comparisonPalette)) return FLT_ERR_FORMAT;
     }
-    if (!WalkToTrailer(request, stream)) return FLT_ERR_FORMAT;
+    target->pageOffset = WalkToTrailer(request, stream);
+    if (target->pageOffset < 0) return FLT_ERR_FORMAT;
     return FLT_OK;
 }
 
@@ -90,6 +94,7 @@ bool TryExistingFile(const SaveRequest* request, SaveTarget* target, int32_t* re
 int32_t OpenSaveTarget(const SaveRequest* request, SaveTarget* target) {
     target->stream = STREAM_OPEN_FAILED;
     target->addsToFile = false;
+    target->pageOffset = 0;
     target->tableBits = 0;
     memset(target->comparisonPalette, 0, sizeof target->comparisonPalette);
     int32_t result = FLT_OK;

@@ -10,6 +10,7 @@
 struct SaveTarget {
     int32_t stream;      // STREAM_OPEN_FAILED until a stream is open; the caller closes it
     bool addsToFile;     // the page goes over the trailer of the existing file
+    int32_t pageOffset;  // where the page's blocks begin: the old trailer, or behind a new file's head
     int32_t tableBits;   // existing file: the screen descriptor's table bits
     PaletteEntry comparisonPalette[256];  // existing file: its global table, zeros without one
 };

@@ -44,8 +44,12 @@ int32_t LocatePage(const void* request, int32_t stream, int32_t pageNumber, int3
     for (;;) {
         int32_t blockOffset = CurrentPosition(stream);
         if (blockOffset < 0) return 0;
+        // The end of the file ends the walk as the trailer does; a failed
+        // read is no end: the page behind it would be taken for the last.
         uint8_t introducer = GIF_TRAILER;
-        if (!ReadByte(stream, &introducer)) introducer = GIF_TRAILER;
+        int32_t delivered = StreamRead(stream, &introducer, 1);
+        if (delivered < 0 || delivered > 1) return 0;
+        if (delivered == 0) introducer = GIF_TRAILER;
         if (introducer == GIF_EXTENSION_INTRODUCER) {
             uint8_t label = 0;
             if (!ReadByte(stream, &label)) return 0;

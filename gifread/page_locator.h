@@ -14,7 +14,7 @@
 // that blocks behind the last image go with it.
 //
 // Returns 1 with *first and *last stored, or 0 when the page is not there, the
-// file breaks off before it, or a stream position cannot be had. The stream is
+// file breaks off before it, or a stream read or position fails. The stream is
 // read from offset 0 and left at no particular position.
 int32_t LocatePage(const void* request, int32_t stream, int32_t pageNumber, int32_t* first, int32_t* last);
 

@@ -24,8 +24,11 @@ int32_t ReadSubBlocks(const void*, int32_t stream, uint8_t** data, int32_t* leng
                 KernFree(gathered);
                 return FLT_ERR_READ;
             }
-        } else {
-            StreamSeek(stream, size, STREAM_ORIGIN_CURRENT);
+        } else if (StreamSeek(stream, size, STREAM_ORIGIN_CURRENT) < 0) {
+            // A walk that went on from where a failed seek left it would
+            // read data bytes as blocks, and the save and deletion would
+            // change the file at the wrong place.
+            return FLT_ERR_READ;
         }
         total += size;
         if (!ReadByte(stream, &size)) {

@@ -10,7 +10,8 @@
 // bytes are gathered into one KernAlloc block (the caller frees it with
 // KernFree) stored through data. length, when given, receives the total in
 // both modes. A chain of only the terminator yields null and 0. Returns 1,
-// FLT_ERR_READ or FLT_ERR_NOMEM; nothing is stored on failure.
+// FLT_ERR_READ (also for a failed skipping seek) or FLT_ERR_NOMEM; nothing is
+// stored on failure.
 int32_t ReadSubBlocks(const void* request, int32_t stream, uint8_t** data, int32_t* length);
 
 // Passes over what follows an image descriptor whose flags byte is given: the

@@ -138,42 +138,48 @@ TEST(PageDeletion, EveryStreamFailureGivesItsCode) {
     PagedGif gif = ThreeImageGif();
     gif.pages[2] = ImagePage(3, 40, 40);  // a tail of more than one move buffer
     Bytes bytes = gif.build();
+    const int32_t pages[] = {1, PAGE_LAST};
     const StreamOp ops[] = {StreamOp::Open, StreamOp::Read, StreamOp::Write, StreamOp::Seek};
     const int32_t faultResults[] = {-1, 0};
-    for (StreamOp op : ops) {
-        for (int32_t faultResult : faultResults) {
-            if (op == StreamOp::Seek && faultResult == 0) continue;  // a position, not a failure
-            for (int32_t nth = 1;; ++nth) {
-                MemoryFiles files;
-                files.put("f.gif", bytes);
-                files.planFault(StreamFault{op, false, nth, faultResult});
-                int32_t blocks = PixkernLiveBlocks();
-                int32_t result = Deletion(files).run(1);
-                if (files.count(op) < nth) break;
-                std::string what = std::to_string(static_cast<int>(op)) + " #" + std::to_string(nth) + " gives " +
-                                   std::to_string(faultResult);
-                EXPECT_EQ(files.openHandles(), 0) << what;
-                EXPECT_EQ(PixkernLiveBlocks(), blocks) << what;
-                const StreamCall* failed = nullptr;
-                int32_t seen = 0;
-                for (const StreamCall& call : files.log()) {
-                    if (call.op == op && ++seen == nth) failed = &call;
+    for (int32_t page : pages) {
+        for (StreamOp op : ops) {
+            for (int32_t faultResult : faultResults) {
+                if (op == StreamOp::Seek && faultResult == 0) continue;  // a position, not a failure
+                for (int32_t nth = 1;; ++nth) {
+                    MemoryFiles files;
+                    files.put("f.gif", bytes);
+                    files.planFault(StreamFault{op, false, nth, faultResult});
+                    int32_t blocks = PixkernLiveBlocks();
+                    int32_t result = Deletion(files).run(page);
+                    if (files.count(op) < nth) break;
+                    std::string what = "page " + std::to_string(page) + ", call " + std::to_string(static_cast<int>(op)) +
+                                       " #" + std::to_string(nth) + " gives " + std::to_string(faultResult);
+                    EXPECT_EQ(files.openHandles(), 0) << what;
+                    EXPECT_EQ(PixkernLiveBlocks(), blocks) << what;
+                    const StreamCall* failed = nullptr;
+                    int32_t seen = 0;
+                    for (const StreamCall& call : files.log()) {
+                        if (call.op == op && ++seen == nth) failed = &call;
+                    }
+                    bool wroteBefore = false;
+                    for (const StreamCall& call : files.log()) {
+                        if (&call == failed) break;
+                        if (call.op == StreamOp::Write) wroteBefore = true;
+                    }
+                    // A short read of the move is taken for the end of the
+                    // data, an empty one where a block should start for the
+                    // end of the file; the cut is not examined.
+                    bool endOfData = op == StreamOp::Read && faultResult >= 0 && failed->argument == MOVE_PIECE;
+                    bool endOfFile = op == StreamOp::Read && faultResult == 0 && failed->argument == 1;
+                    bool theCut = op == StreamOp::Write && failed->argument == 0;
+                    if (endOfData || endOfFile || theCut) continue;
+                    if (!wroteBefore) {
+                        EXPECT_NE(result, FLT_OK) << what;
+                        EXPECT_EQ(files.get("f.gif"), bytes) << what;
+                        continue;
+                    }
+                    EXPECT_EQ(result, op == StreamOp::Read ? FLT_ERR_READ : FLT_ERR_WRITE) << what;
                 }
-                bool wroteBefore = false;
-                for (const StreamCall& call : files.log()) {
-                    if (&call == failed) break;
-                    if (call.op == StreamOp::Write) wroteBefore = true;
-                }
-                // A short read of the move is taken for the end of the data.
-                bool endOfData = op == StreamOp::Read && faultResult >= 0 && failed->argument == MOVE_PIECE;
-                bool theCut = op == StreamOp::Write && failed->argument == 0;
-                if (endOfData || theCut) continue;
-                if (!wroteBefore) {
-                    EXPECT_NE(result, FLT_OK) << what;
-                    EXPECT_EQ(files.get("f.gif"), bytes) << what;
-                    continue;
-                }
-                EXPECT_EQ(result, op == StreamOp::Read ? FLT_ERR_READ : FLT_ERR_WRITE) << what;
             }
         }
     }
