@@ -10,7 +10,9 @@ int32_t ReadSubBlocks(const void*, int32_t stream, uint8_t** data, int32_t* leng
     uint8_t size = 0;
     if (!ReadByte(stream, &size)) return FLT_ERR_READ;
     uint8_t* gathered = nullptr;
-    int32_t total = 0;
+    // Unsigned: a skipped chain in a stream of more than 2 GiB wraps rather
+    // than overflows.
+    uint32_t total = 0;
     while (size != 0) {
         if (data != nullptr) {
             // The buffer grows by exactly one sub-block at a time.
@@ -37,7 +39,7 @@ int32_t ReadSubBlocks(const void*, int32_t stream, uint8_t** data, int32_t* leng
         }
     }
     if (data != nullptr) *data = gathered;
-    if (length != nullptr) *length = total;
+    if (length != nullptr) *length = static_cast<int32_t>(total);
     return 1;
 }
 
