@@ -59,3 +59,6 @@ demo: build-linux-x86
 .PHONY: bench
 bench: build-linux-x86
 	build/linux-x86/decode_bench
+	build/linux-x86/encode_bench
+	build/linux-x86/walk_bench
+	build/linux-x86/edit_bench

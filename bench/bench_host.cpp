@@ -75,6 +75,7 @@ int32_t FLT_CALL BenchFiles::Read(int32_t handle, void* buffer, int32_t count, u
     int32_t moved = count < available ? count : available;
     if (moved > 0) std::memcpy(buffer, entry->file->data() + entry->position, moved);
     entry->position += moved;
+    Self(userData)->bytesRead += moved;
     return moved;
 }
 
@@ -176,4 +177,16 @@ int32_t PluginPageCount(BenchFiles& files, const std::string& name) {
     files.closeForHost(request.stream);
     if (cache.streamState != nullptr) KernFreeCache(cache.streamState);
     return result == FLT_OK ? info.totalPages : result;
+}
+
+int32_t PluginDecodeFile(BenchFiles& files, const std::string& name, int32_t pages, HostImage& image,
+                         bool loadDirect) {
+    PluginFile file(files, name);
+    for (int32_t page = 1; page <= pages; ++page) {
+        int32_t result = file.describe(page);
+        if (result != FLT_OK) return result;
+        result = file.load(image, loadDirect);
+        if (result != FLT_OK) return result;
+    }
+    return FLT_OK;
 }

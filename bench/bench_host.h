@@ -24,6 +24,8 @@ public:
     void put(const std::string& name, const Bytes& bytes) { files_[name] = bytes; }
     const Bytes& get(const std::string& name) { return files_[name]; }
     int32_t openForHost(const std::string& name);
+    // Bytes that the read callback has handed out since the last reset.
+    int64_t bytesRead = 0;
     void closeForHost(int32_t handle);
 
     static int32_t FLT_CALL Open(const char* name, int32_t mode, int32_t permission, uint32_t userData);
@@ -76,5 +78,9 @@ private:
 
 // Counts the pages of a file with fltInfo (a walk to the trailer).
 int32_t PluginPageCount(BenchFiles& files, const std::string& name);
+
+// Every page in order, as a host shows an animation: describe, then load.
+int32_t PluginDecodeFile(BenchFiles& files, const std::string& name, int32_t pages, HostImage& image,
+                         bool loadDirect);
 
 #endif

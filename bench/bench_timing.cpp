@@ -47,19 +47,31 @@ int64_t ReadTotals(const std::string& path) {
 
 }  // namespace
 
-PairTiming TimePair(const std::function<void()>& plugin, const std::function<void()>& peer, double budgetSeconds) {
+PairTiming TimePair(const std::function<void()>& plugin, const std::function<void()>& peer, double budgetSeconds,
+                    const std::function<void()>& pluginSetup, const std::function<void()>& peerSetup) {
     std::vector<double> pluginTimes, peerTimes;
     double pluginTotal = 0, peerTotal = 0;
     // Warm caches and the plug-in's per-thread record; an empty function
     // stands for a side that cannot run.
-    if (plugin) plugin();
-    if (peer) peer();
+    auto prepare = [](const std::function<void()>& setup) {
+        if (setup) setup();
+    };
+    if (plugin) {
+        prepare(pluginSetup);
+        plugin();
+    }
+    if (peer) {
+        prepare(peerSetup);
+        peer();
+    }
     if (!plugin) pluginTotal = budgetSeconds;
     if (!peer) peerTotal = budgetSeconds;
     while ((pluginTotal < budgetSeconds || peerTotal < budgetSeconds || pluginTimes.size() < 3) &&
            pluginTimes.size() < 1000) {
         bool pluginFirst = pluginTimes.size() % 2 == 0;
+        prepare(pluginFirst ? pluginSetup : peerSetup);
         double a = Seconds(pluginFirst ? plugin : peer);
+        prepare(pluginFirst ? peerSetup : pluginSetup);
         double b = Seconds(pluginFirst ? peer : plugin);
         if (!plugin) (pluginFirst ? a : b) = 0;
         if (!peer) (pluginFirst ? b : a) = 0;

@@ -16,8 +16,11 @@ struct PairTiming {
 };
 
 // Runs both alternately until each has had budgetSeconds (and at least three
-// runs) and returns the median of each.
-PairTiming TimePair(const std::function<void()>& plugin, const std::function<void()>& peer, double budgetSeconds);
+// runs) and returns the median of each. A setup, when given, runs untimed
+// before each run of its side; an empty side is not run.
+PairTiming TimePair(const std::function<void()>& plugin, const std::function<void()>& peer, double budgetSeconds,
+                    const std::function<void()>& pluginSetup = nullptr,
+                    const std::function<void()>& peerSetup = nullptr);
 
 // The operation whose instructions a callgrind child counts: callgrind is told
 // to collect inside this function only.

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/synthetic_images.h"
+
 using Bytes = std::vector<uint8_t>;
 
 struct GiflibDecodeResult {
@@ -19,9 +21,18 @@ struct GiflibDecodeResult {
 // Decodes every frame of the file into bitmap (resized as needed).
 GiflibDecodeResult GiflibDecodeAll(const Bytes& file, std::vector<uint8_t>& bitmap);
 
-// Writes one 8-bit image with EGifPutLine (for the encoding benchmark).
-Bytes GiflibEncodeImage(int32_t width, int32_t height, int32_t bitsPerPixel, const uint8_t* palette,
-                        const uint8_t* pixels);
+// Writes one image with EGifPutLine into out, which keeps its capacity from
+// run to run so that the host's buffer is not counted as giflib's memory.
+bool GiflibEncodeImage(int32_t width, int32_t height, int32_t bitsPerPixel, const uint8_t* palette,
+                       const uint8_t* pixels, Bytes* out);
+
+// The first image of a file with its colour table, as indices.
+bool GiflibFirstImage(const Bytes& file, IndexedImage* image);
+
+// The file rewritten record by record with the image data copied as it is
+// (DGifGetCode to EGifPutCode) into out: page dropPage left out (0: none), newPage
+// coded in front of page insertBefore (0: none). Pages count images from 1.
+bool GiflibRewrite(const Bytes& file, int32_t dropPage, int32_t insertBefore, const IndexedImage* newPage, Bytes* out);
 
 uint64_t Checksum(const uint8_t* bytes, size_t count);
 

@@ -1,0 +1,84 @@
+#include "bench/bench_cases.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "bench/bench_table.h"
+#include "bench/gif_writing.h"
+#include "bench/synthetic_images.h"
+
+namespace {
+
+Bytes Photo1M() { return WriteGifWithGiflib({PhotoLikeImage(1152, 896, 8)}); }
+Bytes Photo4M() { return WriteGifWithGiflib({PhotoLikeImage(2048, 2048, 8)}); }
+Bytes Noise4M() { return WriteGifWithGiflib({NoiseImage(2048, 2048, 99)}); }
+Bytes Gradient4M() { return WriteGifWithGiflib({GradientImage(2048, 2048)}); }
+Bytes Flat4M() { return WriteGifWithGiflib({FlatAreasImage(2048, 2048)}); }
+Bytes Photo4Bit() { return WriteGifWithGiflib({PhotoLikeImage(1152, 896, 4)}); }
+Bytes Photo1Bit() { return WriteGifWithGiflib({PhotoLikeImage(1152, 896, 1)}); }
+Bytes Interlaced1M() { return WriteGifWithGiflib({PhotoLikeImage(1152, 896, 8)}, true); }
+Bytes ClearCodes1M() { return WriteGifClearingOften(PhotoLikeImage(1152, 896, 8)); }
+
+// Frames of width x height panning across one dithered scene, or noise.
+std::vector<IndexedImage> PanningFrames(int frames, int width, int height, int step) {
+    IndexedImage canvas = PhotoLikeImage(width + frames * step, height + frames * step / 2, 8);
+    std::vector<IndexedImage> pages;
+    for (int f = 0; f < frames; ++f) {
+        IndexedImage page;
+        page.width = width;
+        page.height = height;
+        page.palette = canvas.palette;
+        page.pixels.resize(static_cast<size_t>(width) * height);
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* from = canvas.pixels.data() + static_cast<size_t>(y + f * step / 2) * canvas.width + f * step;
+            std::copy(from, from + width, page.pixels.begin() + static_cast<size_t>(y) * width);
+        }
+        pages.push_back(std::move(page));
+    }
+    return pages;
+}
+
+Bytes Animation300() { return WriteGifWithGiflib(PanningFrames(300, 640, 480, 2)); }
+
+}  // namespace
+
+Bytes ThousandPageAnimation() { return WriteGifWithGiflib(PanningFrames(1000, 160, 120, 1)); }
+
+// 120 pages of 640 x 480 noise: about 50 MB.
+Bytes FiftyMegabyteAnimation() {
+    std::vector<IndexedImage> pages;
+    for (int f = 0; f < 120; ++f) pages.push_back(NoiseImage(640, 480, 1000 + f));
+    return WriteGifWithGiflib(pages);
+}
+
+const std::vector<BenchCase>& DecodeCases() {
+    static const std::vector<BenchCase> cases = {
+        {"harvesters (corpus)", GIFFLT_CORPUS_DIR "/harvesters.gif", nullptr, true, true},
+        {"photo 1 Mpx 8-bit", "photo-1m-v1.gif", Photo1M, true, true},
+        {"photo 4 Mpx 8-bit", "photo-4m-v1.gif", Photo4M, true, true},
+        {"noise 4 Mpx 8-bit", "noise-4m-v1.gif", Noise4M, true, true},
+        {"gradient 4 Mpx", "gradient-4m-v1.gif", Gradient4M, true, true},
+        {"flat areas 4 Mpx", "flat-4m-v1.gif", Flat4M, true, true},
+        {"photo 1 Mpx 4-bit", "photo-4bit-v1.gif", Photo4Bit, true, true},
+        {"photo 1 Mpx 1-bit", "photo-1bit-v1.gif", Photo1Bit, true, true},
+        {"interlaced, direct", "interlaced-1m-v1.gif", Interlaced1M, true, false},
+        {"interlaced, collected", "interlaced-1m-v1.gif", Interlaced1M, false, false},
+        {"animation 300 x 640x480", "animation-300-v1.gif", Animation300, true, false},
+        {"clear codes 1 Mpx", "clear-codes-1m-v1.gif", ClearCodes1M, true, false},
+    };
+    return cases;
+}
+
+bool CaseBytes(const BenchCase& benchCase, const std::string& folder, Bytes* bytes) {
+    if (benchCase.make != nullptr) {
+        *bytes = CachedFile(folder, benchCase.file, benchCase.make);
+        return true;
+    }
+    std::FILE* in = std::fopen(benchCase.file, "rb");
+    if (in == nullptr) return false;
+    bytes->clear();
+    int c;
+    while ((c = std::fgetc(in)) != EOF) bytes->push_back(static_cast<uint8_t>(c));
+    std::fclose(in);
+    return true;
+}
