@@ -8,7 +8,8 @@
 
 namespace {
 
-const uint8_t LOOPING_IDENTIFIER[GIF_APPLICATION_ID_BYTES] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+const uint8_t LOOPING_IDENTIFIER[GIF_APPLICATION_ID_BYTES] = {'N', 'E', 'T', 'S', 'C', 'A',
+                                                              'P', 'E', '2', '.', '0'};
 
 enum : uint8_t { GCE_USER_INPUT = 0x02, GCE_TRANSPARENT = 0x01 };
 
@@ -72,7 +73,8 @@ int32_t WriteFileHead(SaveRequest* request, int32_t stream, const BitmapDescript
     screen.screenWidth = static_cast<uint16_t>(screenGiven ? options->screenWidth : prepared->width);
     screen.screenHeight = static_cast<uint16_t>(screenGiven ? options->screenHeight : prepared->height);
     uint8_t sizeField = static_cast<uint8_t>(target->tableBits - 1);
-    screen.screenFlags = static_cast<uint8_t>((globalPalette ? GIF_COLOR_TABLE_PRESENT : 0) | sizeField << 4 | sizeField);
+    screen.screenFlags =
+        static_cast<uint8_t>((globalPalette ? GIF_COLOR_TABLE_PRESENT : 0) | sizeField << 4 | sizeField);
     screen.backgroundIndex = 0;
     if (options->optionFlags & OPT_BACKGROUND) {
         const PaletteEntry* palette = globalPalette ? options->palette : paletteInfo->palette;

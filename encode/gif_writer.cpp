@@ -103,10 +103,10 @@ int32_t SavePage(SaveRequest* request) {
     hashCodes.reset(KernAlloc(LZW_HASH_TABLE_BYTES));
     if (hashCodes.empty()) return FLT_ERR_NOMEM;
 
-    result = LzwEncodeImage(request, &encoder, minimumCodeSize + 1, stream.handle(), bitmap, prepared,
-                            rowBuffer.bytes(), request->saveFlags, request->callbackParam1,
-                            request->callbackParam2, static_cast<int32_t*>(hashKeys.get()),
-                            static_cast<int32_t*>(hashCodes.get()), paletteInfo);
+    result =
+        LzwEncodeImage(request, &encoder, minimumCodeSize + 1, stream.handle(), bitmap, prepared, rowBuffer.bytes(),
+                       request->saveFlags, request->callbackParam1, request->callbackParam2,
+                       static_cast<int32_t*>(hashKeys.get()), static_cast<int32_t*>(hashCodes.get()), paletteInfo);
     // The file ends after the data even when the host stopped the rows; a
     // stream that already failed a write takes nothing more.
     if (result != FLT_ERR_WRITE) {

@@ -76,7 +76,9 @@ int32_t PlaceNewPage(const SaveRequest* request, int32_t stream, int32_t newPage
     if (options->optionFlags & OPT_REPLACE_PAGE) {
         PageRange newPage;
         PageRange replaced;
-        if (!Locate(request, stream, PAGE_LAST, &newPage) || !Locate(request, stream, pageNumber, &replaced)) return 0;
+        if (!Locate(request, stream, PAGE_LAST, &newPage) || !Locate(request, stream, pageNumber, &replaced)) {
+            return 0;
+        }
         if (newPage.first != newPageOffset) return FLT_ERR_READ;  // as in InsertNewPage
         // Replacing the page just written would remove it: the file stays as
         // written, the new page last.

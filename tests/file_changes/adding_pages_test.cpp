@@ -12,7 +12,12 @@ namespace {
 // The blocks a one-pixel page of value pixel gets in ThreeImageGif, whose
 // global table equals the page palette: no local table.
 Bytes NewPage(uint8_t pixel) {
-    return GifBuilder().graphicControl(0, 0, 0).imageDescriptor(0, 0, 1, 1).byte(2).bytes(OnePixelData(2, pixel)).build();
+    return GifBuilder()
+        .graphicControl(0, 0, 0)
+        .imageDescriptor(0, 0, 1, 1)
+        .byte(2)
+        .bytes(OnePixelData(2, pixel))
+        .build();
 }
 
 Bytes Join(std::initializer_list<Bytes> parts) {
@@ -51,12 +56,12 @@ TEST(AddingPages, AppendedOverTheTrailerWhenTheTableBitsMatch) {
     appended.pop_back();  // the old trailer
     appended = Join({appended, NewPage(3), TRAILER});
     const Adding cases[] = {
-        {0, 0, 2},                             // a page number above 1 adds
+        {0, 0, 2},  // a page number above 1 adds
         {0, 0, 4},
         {SAVE_APPEND, 0, 1},
-        {SAVE_APPEND, OPT_INSERT_PAGE, 1},     // appending is not moved
+        {SAVE_APPEND, OPT_INSERT_PAGE, 1},  // appending is not moved
         {SAVE_APPEND, OPT_REPLACE_PAGE, 2},
-        {0, OPT_REPLACE_PAGE, PAGE_LAST},      // replacing the new page itself keeps the file as written
+        {0, OPT_REPLACE_PAGE, PAGE_LAST},  // replacing the new page itself keeps the file as written
         {0, OPT_REPLACE_PAGE, 4},
     };
     for (const Adding& c : cases) {
@@ -90,7 +95,8 @@ TEST(AddingPages, PlacedInFrontOfOrInPlaceOfAPage) {
     };
     for (const Case& c : cases) {
         MemoryFiles files;
-        EXPECT_EQ(SaveInto(files, {0, c.optionFlags, c.pageNumber}), FLT_OK) << c.optionFlags << " " << c.pageNumber;
+        EXPECT_EQ(SaveInto(files, {0, c.optionFlags, c.pageNumber}), FLT_OK)
+            << c.optionFlags << " " << c.pageNumber;
         EXPECT_EQ(files.get("out.gif"), c.expected) << c.optionFlags << " " << c.pageNumber;
     }
 }
@@ -99,8 +105,11 @@ TEST(AddingPages, APageThatIsNotThereGivesZeroWithTheNewPageLast) {
     Bytes appended = ThreeImageGif().build();
     appended.pop_back();
     appended = Join({appended, NewPage(3), TRAILER});
-    const Adding cases[] = {{0, OPT_INSERT_PAGE, 0},  {0, OPT_INSERT_PAGE, 5}, {0, OPT_INSERT_PAGE, -2},
-                            {0, OPT_REPLACE_PAGE, 0}, {0, OPT_REPLACE_PAGE, 5}};
+    const Adding cases[] = {{0, OPT_INSERT_PAGE, 0},
+                            {0, OPT_INSERT_PAGE, 5},
+                            {0, OPT_INSERT_PAGE, -2},
+                            {0, OPT_REPLACE_PAGE, 0},
+                            {0, OPT_REPLACE_PAGE, 5}};
     for (const Adding& c : cases) {
         MemoryFiles files;
         EXPECT_EQ(SaveInto(files, c), 0) << c.optionFlags << " " << c.pageNumber;
@@ -141,8 +150,11 @@ TEST(AddingPages, OneBitPagesOnATwoColourFile) {
     EXPECT_EQ(host.save(), FLT_OK);
     Bytes expected = gif.withPages({0});
     expected.pop_back();
-    expected = Join({expected, GifBuilder().graphicControl(0, 0, 0).imageDescriptor(0, 0, 1, 1).build(), {2},
-                     OnePixelData(2, 0), TRAILER});
+    expected = Join({expected,
+                     GifBuilder().graphicControl(0, 0, 0).imageDescriptor(0, 0, 1, 1).build(),
+                     {2},
+                     OnePixelData(2, 0),
+                     TRAILER});
     EXPECT_EQ(files.get("out.gif"), expected);
 }
 
@@ -150,8 +162,8 @@ TEST(AddingPages, OneBitPagesOnATwoColourFile) {
 // the page goes over it.
 TEST(AddingPages, AZeroByteInPlaceOfTheTrailerIsWrittenOver) {
     PagedGif gif = ThreeImageGif();
-    gif.end = {0x00, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99,
-               0xAB, 0xCD, 0xEF};
+    gif.end = {0x00, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x11, 0x22, 0x33,
+               0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAB, 0xCD, 0xEF};
     MemoryFiles files;
     files.put("out.gif", gif.build());
     SaveHost host(files, 1, 1, {3}, 2, 4);

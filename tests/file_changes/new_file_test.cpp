@@ -83,8 +83,8 @@ TEST(NewFile, HeadWithGlobalTableLoopCommentAndBackground) {
                          .header()
                          .screenFlags(1, 1, 0xF7, 5)
                          .colorTable(colours)
-                         .bytes({0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 0x03, 0x01,
-                                 0x00, 0x00, 0x00})
+                         .bytes({0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 0x03,
+                                 0x01, 0x00, 0x00, 0x00})
                          .comment("hi")
                          .graphicControl(0x0B, 12, 9)
                          .imageDescriptor(0, 0, 1, 1)
@@ -285,11 +285,11 @@ TEST(NewFile, PaletteFromBitmapOverwritesTheCallersPalette) {
         host.paletteInfo.palette[200] = PaletteEntry{1, 2, 3, 4};  // beyond the colour count: copied all the same
         host.options.optionFlags = OPT_PALETTE_FROM_BITMAP | (global ? uint32_t{OPT_GLOBAL_PALETTE} : 0u);
         ASSERT_EQ(host.save(), FLT_OK);
-        bool copied = std::equal(std::begin(host.options.palette), std::end(host.options.palette),
-                                 std::begin(host.paletteInfo.palette), [](const PaletteEntry& a, const PaletteEntry& b) {
-                                     return a.blue == b.blue && a.green == b.green && a.red == b.red &&
-                                            a.reserved == b.reserved;
-                                 });
+        bool copied = std::equal(
+            std::begin(host.options.palette), std::end(host.options.palette), std::begin(host.paletteInfo.palette),
+            [](const PaletteEntry& a, const PaletteEntry& b) {
+                return a.blue == b.blue && a.green == b.green && a.red == b.red && a.reserved == b.reserved;
+            });
         EXPECT_EQ(copied, global);
         ReadGif gif = ReadGifFile(files.get("out.gif"));
         if (global) {

@@ -46,7 +46,8 @@ TEST(PageDeletion, RemovesTheLocatedRangeAndShortensTheFile) {
         {1, gif.withPages({1, 2})},  // the looping extension stays; page 1's control extension goes
         {2, gif.withPages({0, 2})},  // the plain-text extension goes with image 2
         {3, gif.withPages({0, 1})},  // by its number the last page leaves the comment
-        {PAGE_LAST, [&] {            // as the last page it takes the comment along
+        {PAGE_LAST,
+         [&] {  // as the last page it takes the comment along
              PagedGif without = gif;
              without.end = trailer;
              return without.withPages({0, 1});
@@ -152,8 +153,9 @@ TEST(PageDeletion, EveryStreamFailureGivesItsCode) {
                     int32_t blocks = PixkernLiveBlocks();
                     int32_t result = Deletion(files).run(page);
                     if (files.count(op) < nth) break;
-                    std::string what = "page " + std::to_string(page) + ", call " + std::to_string(static_cast<int>(op)) +
-                                       " #" + std::to_string(nth) + " gives " + std::to_string(faultResult);
+                    std::string what = "page " + std::to_string(page) + ", call " +
+                                       std::to_string(static_cast<int>(op)) + " #" + std::to_string(nth) +
+                                       " gives " + std::to_string(faultResult);
                     EXPECT_EQ(files.openHandles(), 0) << what;
                     EXPECT_EQ(PixkernLiveBlocks(), blocks) << what;
                     const StreamCall* failed = nullptr;
@@ -201,7 +203,6 @@ TEST(PageDeletion, RealFilesThroughTheDefaultStreams) {
     request.pageNumber = 5;
     EXPECT_EQ(fltDeletePage(&request), FLT_ERR_PAGE);
     EXPECT_EQ(ReadFileBytes(path), gif.withPages({0, 2}));
-
 }
 
 TEST(PageDeletion, ARealReadOnlyFileCannotBeChanged) {

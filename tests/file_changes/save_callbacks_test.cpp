@@ -103,9 +103,14 @@ TEST(SaveCallbacks, BitmapsOfNoSavableSizeFailBeforeAnythingIsOpened) {
         bool prepared;
         int32_t width;
         int32_t height;
-    } cases[] = {{"width 0", false, 0, 2},        {"height 0", false, 2, 0},        {"width -1", false, -1, 2},
-                 {"width 65536", false, 65536, 2}, {"height 70000", false, 2, 70000}, {"prepared width 0", true, 0, 2},
-                 {"prepared height -5", true, 2, -5}, {"prepared width 65536", true, 65536, 2}};
+    } cases[] = {{"width 0", false, 0, 2},
+                 {"height 0", false, 2, 0},
+                 {"width -1", false, -1, 2},
+                 {"width 65536", false, 65536, 2},
+                 {"height 70000", false, 2, 70000},
+                 {"prepared width 0", true, 0, 2},
+                 {"prepared height -5", true, 2, -5},
+                 {"prepared width 65536", true, 65536, 2}};
     for (const Case& c : cases) {
         MemoryFiles files;
         SaveHost host(files, 2, 2, Bytes(4, 1), 2, 4);

@@ -116,7 +116,7 @@ TEST(SaveFaults, EveryStreamCallFailingInTurn) {
     struct Mode {
         StreamOp op;
         int32_t result;
-    } modes[] = {{StreamOp::Open, -1}, {StreamOp::Read, -1}, {StreamOp::Read, 0},  {StreamOp::Read, 1},
+    } modes[] = {{StreamOp::Open, -1},  {StreamOp::Read, -1}, {StreamOp::Read, 0},  {StreamOp::Read, 1},
                  {StreamOp::Write, -1}, {StreamOp::Write, 0}, {StreamOp::Write, 1}, {StreamOp::Seek, -1}};
     int32_t runs = 0;
     for (const SaveCase& c : SAVE_CASES) {
@@ -153,8 +153,8 @@ TEST(SaveFaults, EveryStreamCallFailingInTurn) {
                     continue;
                 }
                 // A short write leaves what it managed.
-                bool untouched = c.existing && !WritesBefore(files, index) &&
-                                 !(mode.op == StreamOp::Write && mode.result > 0);
+                bool untouched =
+                    c.existing && !WritesBefore(files, index) && !(mode.op == StreamOp::Write && mode.result > 0);
                 switch (mode.op) {
                     case StreamOp::Open:
                         // An existing file that cannot be opened for reading
@@ -186,7 +186,8 @@ TEST(SaveFaults, EveryStreamCallFailingInTurn) {
                         EXPECT_EQ(run.result, FLT_ERR_WRITE);
                         break;
                     case StreamOp::Seek:
-                        EXPECT_TRUE(OneOf(run.result, {FLT_ERR_FORMAT, FLT_ERR_READ, FLT_ERR_WRITE, 0})) << run.result;
+                        EXPECT_TRUE(OneOf(run.result, {FLT_ERR_FORMAT, FLT_ERR_READ, FLT_ERR_WRITE, 0}))
+                            << run.result;
                         break;
                     case StreamOp::Close:
                         break;

@@ -69,7 +69,8 @@ TEST(ColorTables, BitsForColors) {
 TEST(ColorTables, PalettesEqualComparesCountsAndColoursOnly) {
     PaletteEntry first[256] = {};
     PaletteEntry second[256] = {};
-    for (int i = 0; i < 256; ++i) first[i] = second[i] = PaletteEntry{uint8_t(i), uint8_t(i ^ 1), uint8_t(i ^ 2), 0};
+    for (int i = 0; i < 256; ++i)
+        first[i] = second[i] = PaletteEntry{uint8_t(i), uint8_t(i ^ 1), uint8_t(i ^ 2), 0};
     second[3].reserved = 0x77;
     EXPECT_EQ(PalettesEqual(first, second, 256, 256), 1);  // the reserved byte is not compared
     EXPECT_EQ(PalettesEqual(first, second, 16, 15), 0);

@@ -47,7 +47,7 @@ TEST_F(PageLocator, FindsEachPageWithTheBlocksInFrontOfIt) {
     } cases[] = {
         {1, gif.first(0), gif.last(0)},  // the looping extension stays outside page 1
         {2, gif.first(1), gif.last(1)},
-        {3, gif.first(2), gif.last(2)},  // the plain-text extension goes with the image after it
+        {3, gif.first(2), gif.last(2)},                    // the plain-text extension goes with the image after it
         {PAGE_LAST, gif.first(2), lastByteBeforeTrailer},  // and so does the comment after the last image
     };
     for (const Case& c : cases) {

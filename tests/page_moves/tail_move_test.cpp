@@ -38,8 +38,8 @@ TEST_F(TailMove, ClosesAGapAndCutsAtTheNewEnd) {
     EXPECT_EQ(Move(bytes, 100, 60), FLT_OK);
     EXPECT_EQ(files.get("f"), Moved(bytes, 100, 60));
     EXPECT_EQ(files.get("f").size(), 460u);
-    std::vector<std::string> expected = {"seek 100/0=100", "read 1024=400", "seek 60/0=60", "write 400@60=400",
-                                         "write 0@460=0", "close"};
+    std::vector<std::string> expected = {"seek 100/0=100",   "read 1024=400", "seek 60/0=60",
+                                         "write 400@60=400", "write 0@460=0", "close"};
     EXPECT_EQ(Calls(), expected);
 }
 
@@ -49,7 +49,7 @@ TEST_F(TailMove, OpensAGapFromTheTopDown) {
     EXPECT_EQ(files.get("f"), Moved(bytes, 60, 100));
     EXPECT_EQ(files.get("f").size(), 540u);
     EXPECT_TRUE(std::equal(bytes.begin() + 60, bytes.begin() + 100, files.get("f").begin() + 60));
-    std::vector<std::string> expected = {"seek 0/2=500",  "write 40@500=40", "seek 0/2=540",      "seek 60/0=60",
+    std::vector<std::string> expected = {"seek 0/2=500", "write 40@500=40", "seek 0/2=540",      "seek 60/0=60",
                                          "read 440=440", "seek 100/0=100",  "write 440@100=440", "close"};
     EXPECT_EQ(Calls(), expected);
 }
@@ -58,8 +58,8 @@ TEST_F(TailMove, MovesTailsOfManyPiecesBothWays) {
     Bytes bytes = Numbered(5000);
     struct Case {
         int32_t source, target;
-    } cases[] = {{1100, 10}, {10, 1100}, {5000 - 2048, 13}, {13, 5000 - 2048}, {3000, 2999},
-                 {2999, 3000}, {4000, 4000}, {5000, 4000}, {1, 4999}};
+    } cases[] = {{1100, 10},   {10, 1100},   {5000 - 2048, 13}, {13, 5000 - 2048}, {3000, 2999},
+                 {2999, 3000}, {4000, 4000}, {5000, 4000},      {1, 4999}};
     for (const Case& c : cases) {
         EXPECT_EQ(Move(bytes, c.source, c.target), FLT_OK) << c.source << " to " << c.target;
         EXPECT_EQ(files.get("f"), Moved(bytes, c.source, c.target)) << c.source << " to " << c.target;
@@ -109,9 +109,8 @@ TEST_F(TailMove, AFailureIsReportedAndEndsAllWriting) {
                     bool endOfData = op == StreamOp::Read && faultResult >= 0 && d.source > d.target;
                     if (endOfData) continue;  // the move ends there, as at the end of the data
                     EXPECT_EQ(result, op == StreamOp::Read ? FLT_ERR_READ : FLT_ERR_WRITE) << what;
-                    bool writesAfter = std::any_of(failed + 1, log.end(), [](const StreamCall& call) {
-                        return call.op == StreamOp::Write;
-                    });
+                    bool writesAfter = std::any_of(
+                        failed + 1, log.end(), [](const StreamCall& call) { return call.op == StreamOp::Write; });
                     EXPECT_FALSE(writesAfter) << what;
                 }
             }

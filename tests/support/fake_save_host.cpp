@@ -101,8 +101,8 @@ int32_t SaveHost::save() {
 }
 
 int32_t SaveHost::releases() const {
-    return static_cast<int32_t>(
-        std::count_if(calls.begin(), calls.end(), [](const SaveCallback& c) { return c.kind == SaveCallback::RELEASE; }));
+    return static_cast<int32_t>(std::count_if(
+        calls.begin(), calls.end(), [](const SaveCallback& c) { return c.kind == SaveCallback::RELEASE; }));
 }
 
 std::vector<int32_t> SaveHost::fetchedRows() const {

@@ -17,8 +17,8 @@
 // One callback as the host saw it.
 struct SaveCallback {
     enum Kind { PREPARE, FETCH, RELEASE } kind;
-    int32_t rowIndex = -1;        // FETCH: the bitmap row asked for
-    uint32_t saveFlags = 0;       // PREPARE: the flags copy handed in; FETCH: the saveFlags argument
+    int32_t rowIndex = -1;         // FETCH: the bitmap row asked for
+    uint32_t saveFlags = 0;        // PREPARE: the flags copy handed in; FETCH: the saveFlags argument
     bool argumentsAsGiven = true;  // every other argument was what the save had to pass
     // RELEASE: its fourth argument (null, or the address of a null pointer),
     // and what the save still held when it came.

@@ -12,15 +12,15 @@
 #include "tests/support/gif_builder.h"
 
 struct ReadImage {
-    size_t offset = 0;         // the 0x2C
-    Bytes descriptor;          // the 9 bytes after 0x2C
-    Bytes localTable;          // 3 bytes an entry; empty without
+    size_t offset = 0;  // the 0x2C
+    Bytes descriptor;   // the 9 bytes after 0x2C
+    Bytes localTable;   // 3 bytes an entry; empty without
     int minCodeSize = 0;
     std::vector<size_t> subBlockSizes;
-    Bytes pixels;              // in stored order; empty when the data does not decode
+    Bytes pixels;  // in stored order; empty when the data does not decode
     std::string decodeFailure;
     // What stood between the previous image and this one.
-    Bytes graphicControl;      // the 4 bytes, empty without
+    Bytes graphicControl;  // the 4 bytes, empty without
     std::vector<std::string> comments;
     int plainTexts = 0;
     int applications = 0;
@@ -32,14 +32,14 @@ struct ReadImage {
 
 struct ReadGif {
     bool parsed = false;
-    std::string failure;        // why the walk stopped short
-    Bytes screen;               // the 13 header and screen bytes
+    std::string failure;  // why the walk stopped short
+    Bytes screen;         // the 13 header and screen bytes
     Bytes globalTable;
     bool looping = false;
     int loopCount = -1;
     std::vector<ReadImage> images;
     std::vector<std::string> commentsAfterLastImage;
-    size_t trailerOffset = 0;   // where the walk met the trailer
+    size_t trailerOffset = 0;  // where the walk met the trailer
 };
 
 // Walks the file to its trailer; parsed is false (with a failure) for a file
