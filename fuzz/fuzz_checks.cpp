@@ -80,10 +80,3 @@ void ExpectNothingHeld(const MemoryFiles& files, int32_t liveBlocks) {
     }
     FuzzExpect(PixkernLiveBlocks() == liveBlocks, "kernel blocks leaked", PixkernLiveBlocks() - liveBlocks);
 }
-
-bool WalksToTrailer(const Bytes& file) {
-    MemoryFiles files;
-    files.put("page.gif", file);
-    HostFile walk(files);
-    return walk.describe(COUNT_ALL_PAGES, false) == FLT_OK;
-}

@@ -27,14 +27,18 @@ bool Succeeded(const FaultCase& faultCase, int32_t result) {
     return faultCase.lengthResult ? result >= 0 : result == FLT_OK;
 }
 
-// A short count that is not below the count asked is no fault at all.
-bool FaultBites(const MemoryFiles& files, const StreamFault& fault) {
+// The call that the fault hit, if the run came so far.
+const StreamCall* FaultedCall(const MemoryFiles& files, const StreamFault& fault) {
     int32_t seen = 0;
     for (const StreamCall& call : files.log()) {
-        if (call.op != fault.op || ++seen != fault.nth) continue;
-        return fault.result < 0 || call.argument > fault.result;
+        if (call.op == fault.op && ++seen == fault.nth) return &call;
     }
-    return false;
+    return nullptr;
+}
+
+// A short count that is not below the count asked is no fault at all.
+bool FaultBites(const StreamCall& call, const StreamFault& fault) {
+    return fault.result < 0 || call.argument > fault.result;
 }
 
 // A faulted run: the call, then what it must leave behind. A fault that did
@@ -50,10 +54,12 @@ CallOutcome RunFaulted(const FaultCase& faultCase, const CallOutcome& clean, Fau
     files.clearFaults();
 
     EXPECT_TRUE(IsResultCode(outcome.result) || Succeeded(faultCase, outcome.result)) << outcome.result;
-    if (streamFault != nullptr && !FaultBites(files, *streamFault)) {
+    const StreamCall* faulted = streamFault != nullptr ? FaultedCall(files, *streamFault) : nullptr;
+    bool examined = faulted == nullptr || !faultCase.unexamined || !faultCase.unexamined(*faulted, *streamFault);
+    if (faulted != nullptr && examined && !FaultBites(*faulted, *streamFault)) {
         EXPECT_EQ(outcome.result, clean.result) << "a harmless fault changed the result";
         EXPECT_EQ(outcome.product, clean.product) << "a harmless fault changed the outcome";
-    } else {
+    } else if (examined) {
         EXPECT_TRUE(faultCase.accepts(kind, outcome.result)) << "result " << outcome.result;
     }
     EXPECT_EQ(files.openHandles(), 0) << "streams left open";
@@ -65,11 +71,11 @@ CallOutcome RunFaulted(const FaultCase& faultCase, const CallOutcome& clean, Fau
     EXPECT_EQ(PixkernLiveBlocks(), liveBlocks) << "kernel blocks leaked";
     // A seek whose result is not examined may lead the call elsewhere; every
     // other failure the call reports as success must not change what it gave.
-    if (Succeeded(faultCase, outcome.result) && kind != FaultKind::Seek) {
+    if (Succeeded(faultCase, outcome.result) && kind != FaultKind::Seek && examined) {
         EXPECT_EQ(outcome.result, clean.result) << "a failure reported as success";
         EXPECT_EQ(outcome.product, clean.product) << "a failure reported as success";
     }
-    if (faultCase.afterFault) faultCase.afterFault(files, outcome);
+    if (faultCase.afterFault) faultCase.afterFault(files, outcome, clean, faulted);
     return outcome;
 }
 

@@ -29,9 +29,15 @@ struct FaultCase {
     std::function<bool(FaultKind, int32_t)> accepts;
     // The call returns a length (0 or more) on success rather than FLT_OK.
     bool lengthResult = false;
+    // Stream calls whose failure the call does not examine by design (a
+    // zero-length write that cuts the file, say): the result and what the
+    // call gave are left to afterFault. May be empty.
+    std::function<bool(const StreamCall& faulted, const StreamFault& fault)> unexamined;
     // Further checks after a faulted run (the file it changed, the host's
-    // callbacks); may be empty.
-    std::function<void(MemoryFiles&, const CallOutcome&)> afterFault;
+    // callbacks), with the clean run's outcome and the stream call that
+    // failed (null for an allocation); may be empty.
+    std::function<void(MemoryFiles&, const CallOutcome&, const CallOutcome& clean, const StreamCall* faulted)>
+        afterFault;
 };
 
 // The failure points a case reached: allocations and stream calls of the

@@ -77,6 +77,13 @@ void SettleThreadSettings() {
     fltInfo(&request);
 }
 
+bool WalksToTrailer(const Bytes& file) {
+    MemoryFiles files;
+    files.put("page.gif", file);
+    HostFile walk(files);
+    return walk.describe(COUNT_ALL_PAGES, false) == FLT_OK;
+}
+
 std::string CorpusPath(const std::string& name) {
     std::string path = std::string(GIFFLT_CORPUS_DIR) + "/" + name;
     std::FILE* probe = std::fopen(path.c_str(), "rb");

@@ -78,6 +78,10 @@ private:
 // that the blocks of a later call can be counted.
 void SettleThreadSettings();
 
+// Whether the plug-in's own walk reaches the trailer of a file: fltInfo asked
+// for every page succeeds.
+bool WalksToTrailer(const Bytes& file);
+
 // The corpus of GIF files written by other programs, or "" when it is absent.
 std::string CorpusPath(const std::string& name);
 Bytes ReadFileBytes(const std::string& path);
