@@ -192,17 +192,11 @@ TEST(PageDeletion, RealFilesThroughTheDefaultStreams) {
     PagedGif gif = MixedGif();
     std::string path = directory.path("three.gif");
     WriteFileBytes(path, gif.build());
-    DeletePageRequest request{};
-    request.fileName = path.c_str();
-    request.pageNumber = 2;
-    ThreadSettings defaults = DefaultFileSettings();
-    request.threadSettings = &defaults;
-    EXPECT_EQ(fltDeletePage(&request), FLT_OK);
+    EXPECT_EQ(DeletePageOfFile(path, 2), FLT_OK);
+    EXPECT_EQ(ReadFileBytes(path), gif.withPages({0, 2}));  // shorter: the default streams cut
+    EXPECT_EQ(DeletePageOfFile(path, 5), FLT_ERR_PAGE);
     EXPECT_EQ(ReadFileBytes(path), gif.withPages({0, 2}));
-
-    request.pageNumber = 5;
-    EXPECT_EQ(fltDeletePage(&request), FLT_ERR_PAGE);
-    EXPECT_EQ(ReadFileBytes(path), gif.withPages({0, 2}));
+    EXPECT_EQ(DeletePageOfFile(directory.path("absent.gif"), 1), FLT_ERR_CREATE);
 }
 
 TEST(PageDeletion, ARealReadOnlyFileCannotBeChanged) {
@@ -210,17 +204,12 @@ TEST(PageDeletion, ARealReadOnlyFileCannotBeChanged) {
     std::string path = directory.path("three.gif");
     Bytes bytes = ThreeImageGif().build();
     WriteFileBytes(path, bytes);
-    ThreadSettings defaults = DefaultFileSettings();
-    DeletePageRequest request{};
-    request.fileName = path.c_str();
-    request.threadSettings = &defaults;
     MakeReadOnly(path);
     std::FILE* probe = std::fopen(path.c_str(), "r+b");
     if (probe != nullptr) {
         std::fclose(probe);
         GTEST_SKIP() << "a read-only file stays writable for this user (root): that case is left out";
     }
-    request.pageNumber = 1;
-    EXPECT_EQ(fltDeletePage(&request), FLT_ERR_CREATE);
+    EXPECT_EQ(DeletePageOfFile(path, 1), FLT_ERR_CREATE);
     EXPECT_EQ(ReadFileBytes(path), bytes);
 }

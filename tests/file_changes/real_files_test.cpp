@@ -32,15 +32,6 @@ int32_t SaveStep(const std::string& path, const Step& step) {
     return result;
 }
 
-int32_t DeleteStep(const std::string& path, int32_t page) {
-    ThreadSettings defaults = DefaultFileSettings();
-    DeletePageRequest request{};
-    request.fileName = path.c_str();
-    request.pageNumber = page;
-    request.threadSettings = &defaults;
-    return fltDeletePage(&request);
-}
-
 // The pixel value, delay and comments of each image.
 std::string Frames(const Bytes& file) {
     ReadGif gif = ReadGifFile(file);
@@ -69,12 +60,12 @@ TEST(RealFiles, SavesAndDeletionsOneAfterAnother) {
     EXPECT_EQ(Frames(ReadFileBytes(path)), "[3 30][1 10][2 20 two]");
     EXPECT_EQ(SaveStep(path, {0, OPT_REPLACE_PAGE, 3, 40, "zero"}), FLT_OK);
     EXPECT_EQ(Frames(ReadFileBytes(path)), "[3 30][1 10][0 40 zero]");
-    EXPECT_EQ(DeleteStep(path, 2), FLT_OK);
+    EXPECT_EQ(DeletePageOfFile(path, 2), FLT_OK);
     EXPECT_EQ(Frames(ReadFileBytes(path)), "[3 30][0 40 zero]");
     EXPECT_EQ(SaveStep(path, {1, OPT_INSERT_PAGE, 0, 50, ""}), 0);  // no page 0: the page stays last
     EXPECT_EQ(Frames(ReadFileBytes(path)), "[3 30][0 40 zero][1 50]");
-    EXPECT_EQ(DeleteStep(path, PAGE_LAST), FLT_OK);
-    EXPECT_EQ(DeleteStep(path, 3), FLT_ERR_PAGE);
+    EXPECT_EQ(DeletePageOfFile(path, PAGE_LAST), FLT_OK);
+    EXPECT_EQ(DeletePageOfFile(path, 3), FLT_ERR_PAGE);
     EXPECT_EQ(Frames(ReadFileBytes(path)), "[3 30][0 40 zero]");
     ReadGif gif = ReadGifFile(ReadFileBytes(path));
     EXPECT_TRUE(gif.looping);

@@ -143,15 +143,6 @@ int32_t Save(const std::string& path, const PageToSave& page, uint32_t optionFla
     return result;
 }
 
-int32_t Delete(const std::string& path, int32_t page) {
-    ThreadSettings defaults = DefaultFileSettings();
-    DeletePageRequest request{};
-    request.fileName = path.c_str();
-    request.pageNumber = page;
-    request.threadSettings = &defaults;
-    return fltDeletePage(&request);
-}
-
 void ExpectFrames(const std::string& path, const std::vector<Frame>& expected) {
     GiflibRead read = ReadWithGiflib(path);
     ASSERT_EQ(read.failure, "");
@@ -211,13 +202,13 @@ TEST(SaveOracle, ASequenceOfSavesAndDeletions) {
     ExpectFrames(path, {c.expected(), d.expected(), b.expected()});
     ASSERT_EQ(Save(path, e, OPT_INSERT_PAGE, 1, SAVE_APPEND), FLT_OK);  // appended, not moved
     ExpectFrames(path, {c.expected(), d.expected(), b.expected(), e.expected()});
-    ASSERT_EQ(Delete(path, 3), FLT_OK);
+    ASSERT_EQ(DeletePageOfFile(path, 3), FLT_OK);
     ExpectFrames(path, {c.expected(), d.expected(), e.expected()});
-    ASSERT_EQ(Delete(path, 1), FLT_OK);
+    ASSERT_EQ(DeletePageOfFile(path, 1), FLT_OK);
     ExpectFrames(path, {d.expected(), e.expected()});
     ASSERT_EQ(Save(path, a, OPT_REPLACE_PAGE, PAGE_LAST), FLT_OK);  // the new page itself: left last
     ExpectFrames(path, {d.expected(), e.expected(), a.expected()});
-    ASSERT_EQ(Delete(path, PAGE_LAST), FLT_OK);
+    ASSERT_EQ(DeletePageOfFile(path, PAGE_LAST), FLT_OK);
     ExpectFrames(path, {d.expected(), e.expected()});
     EXPECT_EQ(ReadWithGiflib(path).loopCount, 7);
 }
@@ -243,9 +234,9 @@ TEST(SaveOracle, FilesGiflibWroteTakeNewAndRemovedPages) {
     ExpectFrames(path, {written[0], written[1], written[2], added.expected()});
     ASSERT_EQ(Save(path, inserted, OPT_INSERT_PAGE, 2), FLT_OK);
     ExpectFrames(path, {written[0], inserted.expected(), written[1], written[2], added.expected()});
-    ASSERT_EQ(Delete(path, 1), FLT_OK);
+    ASSERT_EQ(DeletePageOfFile(path, 1), FLT_OK);
     ExpectFrames(path, {inserted.expected(), written[1], written[2], added.expected()});
-    ASSERT_EQ(Delete(path, 3), FLT_OK);
+    ASSERT_EQ(DeletePageOfFile(path, 3), FLT_OK);
     ExpectFrames(path, {inserted.expected(), written[1], added.expected()});
 }
 
@@ -278,6 +269,6 @@ TEST(SaveOracle, ACorpusFileTakesAPageAndGivesItBack) {
     EXPECT_EQ(after.frames.back().pixels, PatternPixels(4, 4, 2, 1));
     EXPECT_EQ(after.frames.back().comments, std::vector<std::string>{"added"});
 
-    ASSERT_EQ(Delete(path, PAGE_LAST), FLT_OK);
+    ASSERT_EQ(DeletePageOfFile(path, PAGE_LAST), FLT_OK);
     EXPECT_EQ(ReadFileBytes(path), original);
 }

@@ -44,3 +44,12 @@ ThreadSettings DefaultFileSettings() {
     settings.ioClose = DefaultClose;
     return settings;
 }
+
+int32_t DeletePageOfFile(const std::string& path, int32_t page) {
+    ThreadSettings defaults = DefaultFileSettings();
+    DeletePageRequest request{};
+    request.fileName = path.c_str();
+    request.pageNumber = page;
+    request.threadSettings = &defaults;
+    return fltDeletePage(&request);
+}

@@ -24,6 +24,9 @@ private:
 // Thread settings whose callbacks are the kernel's default file streams.
 ThreadSettings DefaultFileSettings();
 
+// fltDeletePage on a real file through the default file streams.
+int32_t DeletePageOfFile(const std::string& path, int32_t page);
+
 void WriteFileBytes(const std::string& path, const Bytes& bytes);
 void MakeReadOnly(const std::string& path);
 
