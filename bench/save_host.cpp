@@ -10,7 +10,7 @@ PluginSave* Self(uint32_t param) { return reinterpret_cast<PluginSave*>(static_c
 
 PluginSave::PluginSave(BenchFiles& files, const std::string& name, const IndexedImage& image, uint32_t optionFlags,
                        int32_t pageNumber)
-    : files_(files), name_(name), image_(image) {
+    : name_(name), image_(image) {
     for (BitmapDescriptor* descriptor : {&bitmap_, &prepared_}) {
         descriptor->width = image.width;
         descriptor->height = image.height;

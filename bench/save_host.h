@@ -30,7 +30,6 @@ private:
                                   int32_t rowIndex, int32_t rowCount, uint32_t saveFlags, uint32_t callbackParam1,
                                   uint32_t callbackParam2, PaletteInfo* paletteInfo);
 
-    BenchFiles& files_;
     std::string name_;
     const IndexedImage& image_;
     SaveRequest request_{};
