@@ -50,9 +50,10 @@ fuzz: build-fuzz
 test-fuzz: build-fuzz
 	tools/run-fuzz 20 1 $(FUZZ_TARGETS)
 
+# The main job: pictures of its own made into an animation with gifpage,
+# edited, listed and extracted again under build/demo/.
 demo: build-linux-x86
-	mkdir -p build/demo
-	build/linux-x86/info_demo build/demo
+	tools/demo build/linux-x86 build/demo
 
 # Benchmarks against giflib (Linux build, generated files kept in
 # build/linux-x86/bench-files). Not part of `make test`.

@@ -302,22 +302,6 @@ class LoadTests(WorkFolder):
                 self.assertEqual([p["delay"] for p in gifpage_json_lines("pages", corpus(name), "--json")],
                                  durations)
 
-    def test_plain_text_pages_are_listed_and_drawn(self):
-        name = self.path("text.gif")
-        with open(name, "wb") as out:
-            out.write(plain_text_then_image())
-        pages = gifpage_json_lines("pages", name, "--json")
-        self.assertEqual([(p["page"], p["imagePage"], p["kind"], p["width"], p["height"], p["delay"])
-                          for p in pages], [(1, None, "text", 8, 16, 50), (2, 1, "image", 2, 1, 100)])
-        self.assertEqual(pages[1]["transparent"], 1)
-        run_gifpage("extract", name, "-o", self.path("text-%d.pgm"), "--all", check=0)
-        width, height, indices = read_pgm(self.path("text-1.pgm"))
-        # The letter A in the foreground index 1 on the background index 0.
-        self.assertEqual((width, height), (8, 16))
-        self.assertEqual(set(indices), {0, 1})
-        self.assertGreater(indices.count(1), 8)
-        self.assertEqual(read_pgm(self.path("text-2.pgm"))[2], bytes([1, 0]))
-
     def test_text_and_table_output(self):
         _, out, _ = run_gifpage("pages", corpus("animated-red-blue.gif"), check=0)
         lines = out.decode().splitlines()
@@ -356,6 +340,24 @@ class LoadTests(WorkFolder):
         run_gifpage("extract", corpus("hat.gif"), "-o", target, check=0)
         self.assertEqual(rgba_of(target)[0], (90, 112))
         self.assertOnlyFiles(["page.png"])
+
+
+class TextPageTests(WorkFolder):
+    def test_plain_text_pages_are_listed_and_drawn(self):
+        name = self.path("text.gif")
+        with open(name, "wb") as out:
+            out.write(plain_text_then_image())
+        pages = gifpage_json_lines("pages", name, "--json")
+        self.assertEqual([(p["page"], p["imagePage"], p["kind"], p["width"], p["height"], p["delay"])
+                          for p in pages], [(1, None, "text", 8, 16, 50), (2, 1, "image", 2, 1, 100)])
+        self.assertEqual(pages[1]["transparent"], 1)
+        run_gifpage("extract", name, "-o", self.path("text-%d.pgm"), "--all", check=0)
+        width, height, indices = read_pgm(self.path("text-1.pgm"))
+        # The letter A in the foreground index 1 on the background index 0.
+        self.assertEqual((width, height), (8, 16))
+        self.assertEqual(set(indices), {0, 1})
+        self.assertGreater(indices.count(1), 8)
+        self.assertEqual(read_pgm(self.path("text-2.pgm"))[2], bytes([1, 0]))
 
 
 class DeleteTests(WorkFolder):
@@ -640,6 +642,7 @@ GROUPS = {
     "delete": [DeleteTests],
     "comment": [CommentTests],
     "save": [SaveTests],
+    "text": [TextPageTests],
 }
 
 
