@@ -54,6 +54,7 @@ void AppendByte(int32_t stream, LzwEncoder* encoder, uint8_t value) {
     if (encoder->packetLength >= LZW_PACKET_BYTES) FlushPacket(stream, encoder);
 }
 
+// Every byte 0xFF: every key -1, the empty slot.
 void ClearHashKeys(int32_t* hashKeys, int32_t hashSize) {
     memset(hashKeys, 0xFF, static_cast<size_t>(hashSize) * sizeof(int32_t));
 }
