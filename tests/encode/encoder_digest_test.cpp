@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/encode/large_pages.h"
+#include "tests/encode/test_pages.h"
 
 namespace {
 

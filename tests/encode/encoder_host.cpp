@@ -198,6 +198,19 @@ Bytes StoredPixels(const TestImage& image, bool interlaced) {
     return interlaced ? InterlacePixels(image.pixels, image.width, image.height) : image.pixels;
 }
 
+Bytes MinimalGif(const TestImage& image, int minCodeSize, bool interlaced, const Bytes& data) {
+    return GifBuilder()
+        .header()
+        .screen(image.width, image.height, 1 << minCodeSize)
+        .colorTable(1 << minCodeSize)
+        .imageDescriptor(0, 0, image.width, image.height, interlaced)
+        .byte(static_cast<uint8_t>(minCodeSize))
+        .bytes(data)
+        .byte(0)
+        .trailer()
+        .build();
+}
+
 uint32_t Fnv1a(const Bytes& bytes) {
     uint32_t hash = 2166136261u;
     for (uint8_t byte : bytes) {

@@ -82,6 +82,10 @@ Bytes Packets(const Bytes& data);
 // The pixels of an image in stored order.
 Bytes StoredPixels(const TestImage& image, bool interlaced);
 
+// The smallest GIF around the encoder's output: a screen of the page's size
+// with a global table of 2^minCodeSize entries and the one image.
+Bytes MinimalGif(const TestImage& image, int minCodeSize, bool interlaced, const Bytes& data);
+
 // 32-bit FNV-1a of the bytes.
 uint32_t Fnv1a(const Bytes& bytes);
 

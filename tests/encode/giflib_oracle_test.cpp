@@ -8,24 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "tests/encode/large_pages.h"
+#include "tests/encode/test_pages.h"
 
 namespace {
-
-// A screen of the page's size with a global table of 2^minCodeSize entries
-// and the one image.
-Bytes MinimalGif(const TestImage& image, int minCodeSize, bool interlaced, const Bytes& data) {
-    return GifBuilder()
-        .header()
-        .screen(image.width, image.height, 1 << minCodeSize)
-        .colorTable(1 << minCodeSize)
-        .imageDescriptor(0, 0, image.width, image.height, interlaced)
-        .byte(static_cast<uint8_t>(minCodeSize))
-        .bytes(data)
-        .byte(0)
-        .trailer()
-        .build();
-}
 
 struct MemoryReader {
     const Bytes* bytes;
@@ -77,27 +62,9 @@ void ExpectGiflibReads(const TestImage& image, int minCodeSize, bool interlaced)
 
 TEST(LzwEncoderGiflib, DecodesEveryMinimumCodeSize) {
     for (int minCodeSize = 2; minCodeSize <= 8; ++minCodeSize) {
-        const int colors = 1 << minCodeSize;
-        struct Case {
-            const char* name;
-            TestImage image;
-            bool interlaced;
-        };
-        const Case cases[] = {
-            {"random", RandomImage(200, 150, colors, 100 + minCodeSize), false},
-            {"random, few colours", RandomImage(128, 128, 2, 200 + minCodeSize), false},
-            {"random, interlaced", RandomImage(33, 17, colors, 300 + minCodeSize), true},
-            {"flat 0", FlatImage(300, 200, 0), false},
-            {"flat, top colour", FlatImage(257, 129, static_cast<uint8_t>(colors - 1)), false},
-            {"gradient", GradientImage(256, 100, colors), false},
-            {"gradient, interlaced", GradientImage(70, 45, colors), true},
-            {"1 x N", RandomImage(1, 5000, colors, 400 + minCodeSize), false},
-            {"N x 1", RandomImage(5000, 1, colors, 500 + minCodeSize), false},
-            {"1 x 1", FlatImage(1, 1, static_cast<uint8_t>(colors - 1)), false},
-        };
-        for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << "min code size " << minCodeSize << ", " << c.name);
-            ExpectGiflibReads(c.image, minCodeSize, c.interlaced);
+        for (const TestPage& page : PagesForCodeSize(minCodeSize)) {
+            SCOPED_TRACE(testing::Message() << "min code size " << minCodeSize << ", " << page.name);
+            ExpectGiflibReads(page.image, minCodeSize, page.interlaced);
         }
     }
 }
