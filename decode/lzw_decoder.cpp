@@ -8,7 +8,6 @@
 #include <string.h>
 
 #include "frame/host_records.h"
-#include "frame/stream_io.h"
 #include "gifread/stream_reading.h"
 
 namespace {

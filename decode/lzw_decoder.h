@@ -46,10 +46,17 @@ struct LzwDecoder {
 void LzwDecoderInit(LzwDecoder* decoder, int32_t minCodeSize, void* tableBlock, void* stackBlock);
 
 // Writes pixelCount indices into row. Returns 0 when the row is full or the
-// end code was met, or FLT_ERR_READ, FLT_ERR_FORMAT or FLT_ERR_LZW.
+// end code was met (the rest of the row keeps what it held; the data is then
+// read up to its terminator and a later row finds no codes: FLT_ERR_READ).
+// Failures: FLT_ERR_READ (a short read, or data that ends inside a code),
+// FLT_ERR_FORMAT (data that ends right after a clear code), FLT_ERR_LZW (a
+// string longer than the pixel stack: a table whose prefixes form a cycle).
 int32_t LzwDecodeRow(LzwDecoder* decoder, int32_t stream, uint8_t* row, int32_t pixelCount);
 
-// The two code readers; each returns the next code or a failure code.
+// The two code readers; each returns the next code or a failure code. Both
+// read the stream one sub-block at a time, and a second one when a one-byte
+// sub-block leaves a code short; they differ only in the code for data that
+// ends before the code is complete: FLT_ERR_READ and FLT_ERR_FORMAT.
 int32_t LzwNextCode(LzwDecoder* decoder, int32_t stream);
 int32_t LzwCodeAfterClear(LzwDecoder* decoder, int32_t stream);
 
