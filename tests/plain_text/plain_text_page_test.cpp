@@ -1,0 +1,316 @@
+// Plain-text pages: the layout of the text in the grid's cells, the rows as
+// palette indices packed to the bitmap's depth, and every failure of the
+// page's allocations and reads.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "decode/pack_row.h"
+#include "decode/plain_text_page.h"
+#include "frame/stream_io.h"
+#include "frame/thread_settings.h"
+#include "gifread/stream_reading.h"
+#include "host/pixkern/pixkern_control.h"
+#include "tests/support/fake_host.h"
+#include "tests/support/gif_builder.h"
+
+namespace {
+
+const int FOREGROUND = 5;
+const int BACKGROUND = 2;
+
+struct Grid {
+    int width = 64;
+    int height = 16;
+    int cellWidth = 8;
+    int cellHeight = 16;
+};
+
+// A file whose page 1 is the plain-text extension and page 2 an image;
+// textEnd receives the offset just after the text.
+Bytes TextFile(const Grid& grid, const std::string& text, size_t* textEnd = nullptr) {
+    GifBuilder gif;
+    gif.header()
+        .screen(grid.width > 0 ? grid.width : 1, 16, 16)
+        .colorTable(16)
+        .plainText(0, 0, grid.width, grid.height, grid.cellWidth, grid.cellHeight, FOREGROUND, BACKGROUND, text);
+    if (textEnd != nullptr) *textEnd = gif.size();
+    return gif.image(2, 2, Bytes{1, 2, 3, 4}, 4).trailer().build();
+}
+
+// Loads page 1 after describing it, as a host does, into a bitmap of the
+// described size.
+class TextLoad {
+public:
+    explicit TextLoad(const Bytes& gif, int32_t bitsPerPixel = 8) : bitsPerPixel_(bitsPerPixel) {
+        files.put("page.gif", gif);
+        InstallSettings(files.settings());  // the thread's record exists before anything is counted
+    }
+
+    int32_t run() {
+        if (file.describe(1) != FLT_OK) return -1000;
+        bitmap = std::make_unique<HostBitmap>(file.info.width, file.info.height, bitsPerPixel_);
+        load = std::make_unique<PageLoad>(file, *bitmap);
+        load->stopAtDelivery = stopAtDelivery;
+        load->stopResult = stopResult;
+        return Render();
+    }
+
+    GifStreamState* state() const { return static_cast<GifStreamState*>(file.cache.streamState); }
+    int32_t resumeOffset() const { return state()->resumeOffset; }  // a copy: the state is packed
+    const std::vector<DeliveredRow>& rows() const { return load->rows; }
+
+    // The page's pixels, one index a byte (8-bit loads).
+    std::vector<Bytes> pixels() const {
+        std::vector<Bytes> out;
+        for (const DeliveredRow& row : rows()) out.emplace_back(row.bytes.begin(), row.bytes.begin() + file.info.width);
+        return out;
+    }
+
+    MemoryFiles files;
+    HostFile file{files};
+    std::unique_ptr<HostBitmap> bitmap;
+    std::unique_ptr<PageLoad> load;
+    int32_t stopAtDelivery = -1;
+    int32_t stopResult = 0;
+
+private:
+    // The page loader's part: the stream opened and standing at the text.
+    int32_t Render() {
+        InstallSettings(files.settings());
+        int32_t stream = StreamOpen(file.name.c_str(), STREAM_MODE_READ, STREAM_PERMIT_READ);
+        if (stream == STREAM_OPEN_FAILED) return -1001;
+        int32_t result = SeekTo(stream, state()->dataOffset) ? RenderPlainTextPage(&load->request, stream, state())
+                                                             : -1002;
+        StreamClose(stream);
+        return result;
+    }
+
+    int32_t bitsPerPixel_;
+};
+
+// The pixels of one cell, row after row.
+Bytes CellImage(const std::vector<Bytes>& pixels, int column, int row, int cellWidth, int cellHeight) {
+    Bytes cell;
+    for (int y = row * cellHeight; y < (row + 1) * cellHeight; ++y) {
+        cell.insert(cell.end(), pixels[y].begin() + column * cellWidth, pixels[y].begin() + (column + 1) * cellWidth);
+    }
+    return cell;
+}
+
+bool AllBackground(const Bytes& pixels) {
+    for (uint8_t pixel : pixels) {
+        if (pixel != BACKGROUND) return false;
+    }
+    return true;
+}
+
+std::vector<Bytes> Render(const Grid& grid, const std::string& text) {
+    TextLoad load(TextFile(grid, text));
+    EXPECT_EQ(load.run(), FLT_OK);
+    return load.pixels();
+}
+
+TEST(PlainTextPage, FiveCharactersFillTheFirstFiveCells) {
+    TextLoad load(TextFile(Grid{}, "HELLO"));
+    ASSERT_EQ(load.run(), FLT_OK);
+    ASSERT_EQ(load.rows().size(), 16u);
+    for (int r = 0; r < 16; ++r) {
+        EXPECT_EQ(load.rows()[r].rowNumber, r);
+        int flags = ROW_FLAG_DATA | (r == 0 ? ROW_FLAG_FIRST : 0) | (r == 15 ? ROW_FLAG_LAST : 0);
+        EXPECT_EQ(load.rows()[r].flags, flags);
+        for (uint8_t pixel : load.rows()[r].bytes) EXPECT_TRUE(pixel == FOREGROUND || pixel == BACKGROUND);
+    }
+    std::vector<Bytes> pixels = load.pixels();
+    for (int column = 0; column < 5; ++column) EXPECT_FALSE(AllBackground(CellImage(pixels, column, 0, 8, 16)));
+    for (int column = 5; column < 8; ++column) EXPECT_TRUE(AllBackground(CellImage(pixels, column, 0, 8, 16)));
+    EXPECT_EQ(CellImage(pixels, 2, 0, 8, 16), CellImage(pixels, 3, 0, 8, 16)) << "L and L";
+    EXPECT_NE(CellImage(pixels, 0, 0, 8, 16), CellImage(pixels, 1, 0, 8, 16)) << "H and E";
+}
+
+TEST(PlainTextPage, TextFillsRowsOfCellsInOrder) {
+    Grid grid{32, 32, 8, 16};  // four cells a row, two rows
+    std::vector<Bytes> wrapped = Render(grid, "ABCDEF");
+    std::vector<Bytes> firstRow = Render(Grid{32, 16, 8, 16}, "ABCD");
+    std::vector<Bytes> secondRow = Render(Grid{32, 16, 8, 16}, "EF");
+    for (int y = 0; y < 16; ++y) {
+        EXPECT_EQ(wrapped[y], firstRow[y]);
+        EXPECT_EQ(wrapped[16 + y], secondRow[y]);
+    }
+}
+
+// Pairs of texts that must render alike.
+struct SameCase {
+    const char* name;
+    Grid grid;
+    std::string text;
+    std::string drawnAs;
+};
+
+TEST(PlainTextPage, TextsThatRenderAlike) {
+    std::vector<SameCase> cases = {
+        {"text beyond the last cell is not drawn", Grid{}, "ABCDEFGHIJKL", "ABCDEFGH"},
+        {"a line feed is drawn as a space", Grid{}, "A\nB", "A B"},
+        {"control bytes and bytes above 0xF7 are spaces", Grid{}, std::string("\x01\x1F\xF8\xFF", 4) + "Z",
+         "    Z"},
+        {"a cell cut by the grid's right edge stays blank", Grid{60, 16, 8, 16}, "ABCDEFGH", "ABCDEFG"},
+        {"a row of cells cut by the bottom edge stays blank", Grid{64, 20, 8, 16}, "ABCDEFGH\xDB\xDB", "ABCDEFGH"},
+    };
+    for (const SameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Render(c.grid, c.text), Render(c.grid, c.drawnAs));
+    }
+    std::vector<Bytes> cut = Render(Grid{60, 16, 8, 16}, "ABCDEFGH");
+    for (const Bytes& row : cut) EXPECT_TRUE(AllBackground(Bytes(row.begin() + 56, row.end())));
+}
+
+// The drawing surface pads its rows to 16 pixels; a grid 20 pixels wide
+// shows the same two cells as one 32 pixels wide.
+TEST(PlainTextPage, RowsOfTheSurfaceArePaddedTo16Pixels) {
+    std::vector<Bytes> narrow = Render(Grid{20, 16, 8, 16}, "AB");
+    std::vector<Bytes> wide = Render(Grid{32, 16, 8, 16}, "AB");
+    ASSERT_EQ(narrow.size(), wide.size());
+    for (size_t y = 0; y < narrow.size(); ++y) EXPECT_EQ(narrow[y], Bytes(wide[y].begin(), wide[y].begin() + 20));
+}
+
+TEST(PlainTextPage, PagesOfBackgroundOnly) {
+    struct Case {
+        const char* name;
+        Grid grid;
+        std::string text;
+    };
+    std::vector<Case> cases = {
+        {"an empty text", Grid{}, ""},
+        {"cells of width 0", Grid{64, 16, 0, 16}, "HELLO"},
+        {"cells of height 0", Grid{64, 16, 8, 0}, "HELLO"},
+        {"cells larger than the grid", Grid{64, 16, 65, 16}, "HELLO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Bytes> pixels = Render(c.grid, c.text);
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(c.grid.height));
+        for (const Bytes& row : pixels) EXPECT_TRUE(AllBackground(row));
+    }
+}
+
+TEST(PlainTextPage, DistinctCharactersGiveDistinctCells) {
+    std::string text = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    Grid grid{static_cast<int>(text.size()) * 8, 16, 8, 16};
+    std::vector<Bytes> pixels = Render(grid, text);
+    std::set<Bytes> cells;
+    for (size_t n = 0; n < text.size(); ++n) {
+        Bytes cell = CellImage(pixels, static_cast<int>(n), 0, 8, 16);
+        EXPECT_FALSE(AllBackground(cell)) << text[n];
+        EXPECT_TRUE(cells.insert(cell).second) << text[n] << " looks like another character";
+    }
+}
+
+// Rows of 1 and 4 bits are the 8-bit rows packed, pixel after pixel from the
+// most significant bit.
+TEST(PlainTextPage, ShallowBitmapsGetPackedRows) {
+    Bytes file = TextFile(Grid{}, "HELLO");
+    TextLoad deep(file, 8);
+    ASSERT_EQ(deep.run(), FLT_OK);
+    for (int bits : {1, 4}) {
+        SCOPED_TRACE(bits);
+        TextLoad shallow(file, bits);
+        ASSERT_EQ(shallow.run(), FLT_OK);
+        ASSERT_EQ(shallow.rows().size(), deep.rows().size());
+        size_t packedBytes = (64 * bits + 7) / 8;
+        for (size_t r = 0; r < deep.rows().size(); ++r) {
+            Bytes expected = deep.rows()[r].bytes;
+            PackRow(expected.data(), 64, bits);
+            const Bytes& row = shallow.rows()[r].bytes;
+            ASSERT_GE(row.size(), packedBytes);
+            EXPECT_EQ(Bytes(row.begin(), row.begin() + packedBytes), Bytes(expected.begin(), expected.begin() + packedBytes));
+        }
+    }
+}
+
+TEST(PlainTextPage, GridWithoutPixelsDeliversNoRows) {
+    for (Grid grid : {Grid{0, 16, 8, 16}, Grid{64, 0, 8, 16}}) {
+        SCOPED_TRACE(grid.width);
+        TextLoad load(TextFile(grid, "HELLO"));
+        int32_t liveBlocks = PixkernLiveBlocks();
+        EXPECT_EQ(load.run(), FLT_OK);
+        EXPECT_TRUE(load.rows().empty());
+        EXPECT_EQ(PixkernLiveBlocks(), liveBlocks + 1) << "only the cached state";
+    }
+}
+
+TEST(PlainTextPage, NegativeGridSizeFailsBeforeAnyRow) {
+    for (Grid grid : {Grid{-64, 16, 8, 16}, Grid{64, -16, 8, 16}, Grid{-1, -1, 8, 16}}) {
+        SCOPED_TRACE(testing::Message() << grid.width << " x " << grid.height);
+        TextLoad load(TextFile(grid, "HELLO"));
+        int32_t before = PixkernAllocationCount();
+        int32_t liveBlocks = PixkernLiveBlocks();
+        EXPECT_EQ(load.run(), FLT_ERR_NOMEM);
+        EXPECT_TRUE(load.rows().empty());
+        EXPECT_EQ(PixkernLiveBlocks(), liveBlocks + 1) << "only the cached state";
+        EXPECT_EQ(PixkernAllocationCount() - before, 1) << "nothing but the cached state is allocated";
+        EXPECT_EQ(load.resumeOffset(), 0);
+    }
+}
+
+TEST(PlainTextPage, RowCallbackEndsTheLoad) {
+    TextLoad load(TextFile(Grid{}, "HELLO"));
+    load.stopAtDelivery = 3;
+    load.stopResult = 0;
+    int32_t liveBlocks = PixkernLiveBlocks();
+    EXPECT_EQ(load.run(), 0);
+    EXPECT_EQ(load.rows().size(), 4u);
+    EXPECT_EQ(PixkernLiveBlocks(), liveBlocks + 1);
+}
+
+// The next page is found just after the text, once the whole text is read.
+TEST(PlainTextPage, ResumeOffsetIsTheEndOfTheText) {
+    size_t end = 0;
+    Bytes file = TextFile(Grid{}, std::string(600, 'x'), &end);
+    ASSERT_EQ(file[end], 0x2C);
+    TextLoad load(file);
+    ASSERT_EQ(load.run(), FLT_OK);
+    EXPECT_EQ(load.resumeOffset(), static_cast<int32_t>(end));
+}
+
+// Every allocation of the page and every read of its text, failed in turn:
+// the right code, no row, nothing held, and no resume point recorded from
+// inside the text.
+TEST(PlainTextPage, EachAllocationAndReadFailsInTurn) {
+    Bytes file = TextFile(Grid{}, std::string(300, 'T'));
+    TextLoad sound(file);
+    int32_t before = PixkernAllocationCount();
+    ASSERT_EQ(sound.run(), FLT_OK);
+    int32_t allocations = PixkernAllocationCount() - before;
+    ASSERT_GE(allocations, 5) << "state, row, bits, the text in two blocks, the surface";
+    for (int32_t nth = 2; nth <= allocations; ++nth) {  // the first is the walker's state
+        SCOPED_TRACE(testing::Message() << "allocation " << nth);
+        TextLoad load(file);
+        int32_t liveBlocks = PixkernLiveBlocks();
+        PixkernFailAllocation(nth);
+        int32_t result = load.run();
+        PixkernFailAllocation(0);
+        EXPECT_EQ(result, FLT_ERR_NOMEM);
+        EXPECT_TRUE(load.rows().empty());
+        EXPECT_EQ(PixkernLiveBlocks(), liveBlocks + 1);
+    }
+    // The text's reads: its size bytes and data, after the describing walk.
+    for (int32_t planned : {-1, 0}) {
+        for (int32_t nth = 1;; ++nth) {
+            SCOPED_TRACE(testing::Message() << "text read " << nth << " returns " << planned);
+            TextLoad load(file);
+            ASSERT_EQ(load.file.describe(1), FLT_OK);
+            load.files.planFault(StreamFault{StreamOp::Read, false, nth, planned});
+            int32_t result = load.run();  // describes again without reading, then renders
+            if (result == FLT_OK) break;
+            EXPECT_EQ(result, FLT_ERR_READ);
+            EXPECT_TRUE(load.rows().empty());
+            EXPECT_EQ(load.resumeOffset(), 0);
+            ASSERT_LT(nth, 10);
+        }
+    }
+}
+
+}  // namespace
