@@ -1,6 +1,7 @@
-// Plain-text pages: the layout of the text in the grid's cells, the rows as
-// palette indices packed to the bitmap's depth, and every failure of the
-// page's allocations and reads.
+// Plain-text pages through fltLoad: the layout of the text in the grid's
+// cells, the rows as palette indices packed to the bitmap's depth, the resume
+// point for the next page, and every failure of the page's allocations and
+// reads. On Windows the cells are drawn by GDI.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,11 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "decode/pack_row.h"
-#include "decode/plain_text_page.h"
-#include "frame/stream_io.h"
-#include "frame/thread_settings.h"
-#include "gifread/stream_reading.h"
 #include "host/pixkern/pixkern_control.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/gif_builder.h"
@@ -41,13 +37,15 @@ Bytes TextFile(const Grid& grid, const std::string& text, size_t* textEnd = null
     return gif.image(2, 2, Bytes{1, 2, 3, 4}, 4).trailer().build();
 }
 
-// Loads page 1 after describing it, as a host does, into a bitmap of the
-// described size.
+// Loads page 1 through fltLoad after describing it, as a host does, into a
+// bitmap of the described size.
 class TextLoad {
 public:
     explicit TextLoad(const Bytes& gif, int32_t bitsPerPixel = 8) : bitsPerPixel_(bitsPerPixel) {
         files.put("page.gif", gif);
-        InstallSettings(files.settings());  // the thread's record exists before anything is counted
+        // The thread's settings record is made before anything is counted.
+        file.describe(1);
+        file.dropState();
     }
 
     int32_t run() {
@@ -56,11 +54,10 @@ public:
         load = std::make_unique<PageLoad>(file, *bitmap);
         load->stopAtDelivery = stopAtDelivery;
         load->stopResult = stopResult;
-        return Render();
+        files.clearLog();
+        return load->run();
     }
 
-    GifStreamState* state() const { return static_cast<GifStreamState*>(file.cache.streamState); }
-    int32_t resumeOffset() const { return state()->resumeOffset; }  // a copy: the state is packed
     const std::vector<DeliveredRow>& rows() const { return load->rows; }
 
     // The page's pixels, one index a byte (8-bit loads).
@@ -68,6 +65,13 @@ public:
         std::vector<Bytes> out;
         for (const DeliveredRow& row : rows()) out.emplace_back(row.bytes.begin(), row.bytes.begin() + file.info.width);
         return out;
+    }
+
+    // The load opened its stream once and closed it.
+    void expectClosed() const {
+        EXPECT_EQ(files.openHandles(), 0);
+        EXPECT_EQ(files.count(StreamOp::Open), 1);
+        EXPECT_EQ(files.count(StreamOp::Close), 1);
     }
 
     MemoryFiles files;
@@ -78,19 +82,20 @@ public:
     int32_t stopResult = 0;
 
 private:
-    // The page loader's part: the stream opened and standing at the text.
-    int32_t Render() {
-        InstallSettings(files.settings());
-        int32_t stream = StreamOpen(file.name.c_str(), STREAM_MODE_READ, STREAM_PERMIT_READ);
-        if (stream == STREAM_OPEN_FAILED) return -1001;
-        int32_t result = SeekTo(stream, state()->dataOffset) ? RenderPlainTextPage(&load->request, stream, state())
-                                                             : -1002;
-        StreamClose(stream);
-        return result;
-    }
-
     int32_t bitsPerPixel_;
 };
+
+// Indices packed pixel after pixel from the most significant bit of byte 0.
+Bytes PackIndices(const Bytes& indices, int width, int bits) {
+    Bytes packed((width * bits + 7) / 8, 0);
+    for (int x = 0; x < width; ++x) {
+        for (int b = 0; b < bits; ++b) {
+            int bit = x * bits + b;
+            if ((indices[x] >> (bits - 1 - b)) & 1) packed[bit / 8] |= static_cast<uint8_t>(0x80 >> (bit % 8));
+        }
+    }
+    return packed;
+}
 
 // The pixels of one cell, row after row.
 Bytes CellImage(const std::vector<Bytes>& pixels, int column, int row, int cellWidth, int cellHeight) {
@@ -219,28 +224,29 @@ TEST(PlainTextPage, ShallowBitmapsGetPackedRows) {
         TextLoad shallow(file, bits);
         ASSERT_EQ(shallow.run(), FLT_OK);
         ASSERT_EQ(shallow.rows().size(), deep.rows().size());
-        size_t packedBytes = (64 * bits + 7) / 8;
         for (size_t r = 0; r < deep.rows().size(); ++r) {
-            Bytes expected = deep.rows()[r].bytes;
-            PackRow(expected.data(), 64, bits);
+            Bytes expected = PackIndices(deep.rows()[r].bytes, 64, bits);
             const Bytes& row = shallow.rows()[r].bytes;
-            ASSERT_GE(row.size(), packedBytes);
-            EXPECT_EQ(Bytes(row.begin(), row.begin() + packedBytes), Bytes(expected.begin(), expected.begin() + packedBytes));
+            ASSERT_GE(row.size(), expected.size());
+            EXPECT_EQ(Bytes(row.begin(), row.begin() + expected.size()), expected);
         }
     }
 }
 
 TEST(PlainTextPage, GridWithoutPixelsDeliversNoRows) {
     for (Grid grid : {Grid{0, 16, 8, 16}, Grid{64, 0, 8, 16}}) {
-        SCOPED_TRACE(grid.width);
+        SCOPED_TRACE(testing::Message() << grid.width << " x " << grid.height);
         TextLoad load(TextFile(grid, "HELLO"));
         int32_t liveBlocks = PixkernLiveBlocks();
         EXPECT_EQ(load.run(), FLT_OK);
         EXPECT_TRUE(load.rows().empty());
         EXPECT_EQ(PixkernLiveBlocks(), liveBlocks + 1) << "only the cached state";
+        load.expectClosed();
     }
 }
 
+// The grid sizes are signed for the drawing: 0xFFC0 is -64. fltInfo describes
+// them unsigned.
 TEST(PlainTextPage, NegativeGridSizeFailsBeforeAnyRow) {
     for (Grid grid : {Grid{-64, 16, 8, 16}, Grid{64, -16, 8, 16}, Grid{-1, -1, 8, 16}}) {
         SCOPED_TRACE(testing::Message() << grid.width << " x " << grid.height);
@@ -248,10 +254,11 @@ TEST(PlainTextPage, NegativeGridSizeFailsBeforeAnyRow) {
         int32_t before = PixkernAllocationCount();
         int32_t liveBlocks = PixkernLiveBlocks();
         EXPECT_EQ(load.run(), FLT_ERR_NOMEM);
+        EXPECT_EQ(load.file.info.width, static_cast<uint16_t>(grid.width));
         EXPECT_TRUE(load.rows().empty());
         EXPECT_EQ(PixkernLiveBlocks(), liveBlocks + 1) << "only the cached state";
         EXPECT_EQ(PixkernAllocationCount() - before, 1) << "nothing but the cached state is allocated";
-        EXPECT_EQ(load.resumeOffset(), 0);
+        load.expectClosed();
     }
 }
 
@@ -263,29 +270,73 @@ TEST(PlainTextPage, RowCallbackEndsTheLoad) {
     EXPECT_EQ(load.run(), 0);
     EXPECT_EQ(load.rows().size(), 4u);
     EXPECT_EQ(PixkernLiveBlocks(), liveBlocks + 1);
+    load.expectClosed();
 }
 
-// The next page is found just after the text, once the whole text is read.
-TEST(PlainTextPage, ResumeOffsetIsTheEndOfTheText) {
-    size_t end = 0;
-    Bytes file = TextFile(Grid{}, std::string(600, 'x'), &end);
-    ASSERT_EQ(file[end], 0x2C);
-    TextLoad load(file);
+// A file of a text page and an image page. textStart receives the offset of
+// the text page's block, textEnd the offset just after its text.
+const Bytes IMAGE_PIXELS = {1, 2, 3, 4, 5, 6, 7, 8};
+
+Bytes TextThenImage(const std::string& text, int32_t* textStart, int32_t* textEnd) {
+    GifBuilder gif;
+    gif.header().screen(64, 16, 16).colorTable(16);
+    *textStart = static_cast<int32_t>(gif.size());
+    gif.plainText(0, 0, 64, 16, 8, 16, FOREGROUND, BACKGROUND, text);
+    *textEnd = static_cast<int32_t>(gif.size());
+    return gif.image(4, 2, IMAGE_PIXELS, 4).trailer().build();
+}
+
+// Describes page 2 after page 1 was loaded, noting where the walk began (its
+// first seek), then loads it and expects the image's own rows.
+void ExpectImagePageTwo(TextLoad& load, int32_t* walkStart) {
+    load.files.clearLog();
+    ASSERT_EQ(load.file.describe(2), FLT_OK);
+    *walkStart = -1;
+    for (const StreamCall& call : load.files.log()) {
+        if (call.op == StreamOp::Seek) {
+            *walkStart = call.result;
+            break;
+        }
+    }
+    EXPECT_EQ(load.file.info.pageNumber, 2);
+    EXPECT_EQ(load.file.info.width, 4);
+    EXPECT_EQ(load.file.info.height, 2);
+    HostBitmap bitmap(4, 2, 8);
+    PageLoad image(load.file, bitmap);
+    ASSERT_EQ(image.run(), FLT_OK);
+    ASSERT_EQ(image.rows.size(), 2u);
+    EXPECT_EQ(Bytes(image.rows[0].bytes.begin(), image.rows[0].bytes.begin() + 4),
+              Bytes(IMAGE_PIXELS.begin(), IMAGE_PIXELS.begin() + 4));
+    EXPECT_EQ(Bytes(image.rows[1].bytes.begin(), image.rows[1].bytes.begin() + 4),
+              Bytes(IMAGE_PIXELS.begin() + 4, IMAGE_PIXELS.end()));
+}
+
+// After the text page has been loaded, describing the next page resumes just
+// after the text.
+TEST(PlainTextPage, NextPageResumesAfterTheText) {
+    int32_t textStart = 0;
+    int32_t textEnd = 0;
+    TextLoad load(TextThenImage(std::string(600, 'x'), &textStart, &textEnd));
     ASSERT_EQ(load.run(), FLT_OK);
-    EXPECT_EQ(load.resumeOffset(), static_cast<int32_t>(end));
+    int32_t walkStart = 0;
+    ExpectImagePageTwo(load, &walkStart);
+    EXPECT_EQ(walkStart, textEnd);
 }
 
-// Every allocation of the page and every read of its text, failed in turn:
-// the right code, no row, nothing held, and no resume point recorded from
-// inside the text.
+// Every allocation of the text page and every read of its text, failed in
+// turn: the right code, no row, nothing held, the stream closed. The next
+// page is still found: after the text when the text was read whole, else by
+// walking again from the text page's block, never from inside the text.
 TEST(PlainTextPage, EachAllocationAndReadFailsInTurn) {
-    Bytes file = TextFile(Grid{}, std::string(300, 'T'));
+    int32_t textStart = 0;
+    int32_t textEnd = 0;
+    Bytes file = TextThenImage(std::string(300, 'T'), &textStart, &textEnd);
     TextLoad sound(file);
     int32_t before = PixkernAllocationCount();
     ASSERT_EQ(sound.run(), FLT_OK);
     int32_t allocations = PixkernAllocationCount() - before;
     ASSERT_GE(allocations, 5) << "state, row, bits, the text in two blocks, the surface";
-    for (int32_t nth = 2; nth <= allocations; ++nth) {  // the first is the walker's state
+    for (int32_t nth = 2; nth <= allocations; ++nth) {  // the first is the describing walk's state
         SCOPED_TRACE(testing::Message() << "allocation " << nth);
         TextLoad load(file);
         int32_t liveBlocks = PixkernLiveBlocks();
@@ -295,20 +346,28 @@ TEST(PlainTextPage, EachAllocationAndReadFailsInTurn) {
         EXPECT_EQ(result, FLT_ERR_NOMEM);
         EXPECT_TRUE(load.rows().empty());
         EXPECT_EQ(PixkernLiveBlocks(), liveBlocks + 1);
+        load.expectClosed();
+        int32_t walkStart = 0;
+        ExpectImagePageTwo(load, &walkStart);
+        EXPECT_TRUE(walkStart == textStart || walkStart == textEnd) << walkStart;
     }
-    // The text's reads: its size bytes and data, after the describing walk.
+    // The text is read after the describing walk: its size bytes and data.
     for (int32_t planned : {-1, 0}) {
         for (int32_t nth = 1;; ++nth) {
             SCOPED_TRACE(testing::Message() << "text read " << nth << " returns " << planned);
+            ASSERT_LT(nth, 10);
             TextLoad load(file);
             ASSERT_EQ(load.file.describe(1), FLT_OK);
             load.files.planFault(StreamFault{StreamOp::Read, false, nth, planned});
-            int32_t result = load.run();  // describes again without reading, then renders
+            int32_t result = load.run();  // describes again without reading, then loads
+            load.files.clearFaults();
             if (result == FLT_OK) break;
             EXPECT_EQ(result, FLT_ERR_READ);
             EXPECT_TRUE(load.rows().empty());
-            EXPECT_EQ(load.resumeOffset(), 0);
-            ASSERT_LT(nth, 10);
+            load.expectClosed();
+            int32_t walkStart = 0;
+            ExpectImagePageTwo(load, &walkStart);
+            EXPECT_EQ(walkStart, textStart);
         }
     }
 }
