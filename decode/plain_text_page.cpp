@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "decode/pack_row.h"
+#include "decode/row_delivery.h"
 #include "frame/guards.h"
 #include "frame/kernel_library.h"
 #include "gifread/stream_reading.h"
@@ -94,14 +95,6 @@ void ExpandTextRow(uint8_t* row, const TextGrid& grid, int32_t bitsPerPixel) {
     PackRow(row, grid.width, bitsPerPixel);
 }
 
-int32_t DeliverTextRow(const LoadRequest* request, uint8_t* row, int32_t rowNumber, bool last) {
-    int32_t flags = ROW_FLAG_DATA;
-    if (rowNumber == 0) flags |= ROW_FLAG_FIRST;
-    if (last) flags |= ROW_FLAG_LAST;
-    return request->rowCallback(request->fileInfo, request->bitmap, row, flags, rowNumber, 1,
-                                request->callbackUserData);
-}
-
 // A grid without pixels: no rows, but the text is passed over so that the
 // next page is found after it.
 int32_t PassOverText(const LoadRequest* request, int32_t stream, GifStreamState* state) {
@@ -144,7 +137,7 @@ int32_t RenderPlainTextPage(const LoadRequest* request, int32_t stream, GifStrea
     for (int32_t r = 0; r < grid.height; ++r) {
         memcpy(row.bytes(), bits.bytes() + r * surfaceRowBytes, static_cast<size_t>(surfaceRowBytes));
         ExpandTextRow(row.bytes(), grid, bitmap->bitsPerPixel);
-        result = DeliverTextRow(request, row.bytes(), r, r == grid.height - 1);
+        result = DeliverRow(request, row.bytes(), r, RowFlags(r, r == grid.height - 1));
         if (result != FLT_OK) return result;
     }
     return FLT_OK;
