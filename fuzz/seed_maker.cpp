@@ -61,6 +61,10 @@ std::vector<Bytes> SeedHeaders() {
         {2, 0x07, FAULT_NONE, 0, 1, 4, 3, 2},
         {3, 0x03, FAULT_NONE, 0, 2, 1, 2, 3},
         {0, 0x05, FAULT_NONE, 0, 0xFF, 2, 5, 5},
+        // Saves whose page depth matches the 16-colour and 256-colour seeds.
+        {1, 0x20, FAULT_NONE, 0, 1, 3, 4, 3},
+        {2, 0x02, FAULT_NONE, 0, 5, 3, 3, 2},
+        {1, 0x01, FAULT_NONE, 0, 9, 7, 2, 2},
     };
 }
 

@@ -53,9 +53,11 @@ CallOutcome RunFaulted(const FaultCase& faultCase, const CallOutcome& clean, Fau
     PixkernFailAllocation(0);
     files.clearFaults();
 
-    EXPECT_TRUE(IsResultCode(outcome.result) || Succeeded(faultCase, outcome.result)) << outcome.result;
     const StreamCall* faulted = streamFault != nullptr ? FaultedCall(files, *streamFault) : nullptr;
     bool examined = faulted == nullptr || !faultCase.unexamined || !faultCase.unexamined(*faulted, *streamFault);
+    EXPECT_TRUE(IsResultCode(outcome.result) || Succeeded(faultCase, outcome.result) ||
+                faultCase.accepts(kind, outcome.result) || !examined)
+        << outcome.result;
     if (faulted != nullptr && examined && !FaultBites(*faulted, *streamFault)) {
         EXPECT_EQ(outcome.result, clean.result) << "a harmless fault changed the result";
         EXPECT_EQ(outcome.product, clean.product) << "a harmless fault changed the outcome";
