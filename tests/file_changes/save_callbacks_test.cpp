@@ -164,3 +164,66 @@ TEST(SaveCallbacks, ANullOptionsRecordIsRefused) {
     EXPECT_TRUE(host.calls.empty());
     EXPECT_TRUE(files.log().empty());
 }
+
+// The two bytes that end the file are checked once the rows are all in; a
+// failed row keeps its own result.
+TEST(SaveCallbacks, AFailedEndOfTheFileIsAWriteFailureUnlessARowFailedFirst) {
+    for (bool rowFails : {false, true}) {
+        MemoryFiles clean;
+        SaveHost first(clean, 3, 3, Bytes(9, 1), 2, 4);
+        first.failFetch = rowFails ? 2 : -1;
+        first.fetchResult = -44;
+        first.save();
+        int32_t writes = clean.count(StreamOp::Write);
+        ASSERT_EQ(clean.log()[clean.log().size() - 2].argument, 2);  // the last write: 00 3B
+        for (int32_t faultResult : {-1, 0, 1}) {
+            MemoryFiles files;
+            SaveHost host(files, 3, 3, Bytes(9, 1), 2, 4);
+            host.failFetch = rowFails ? 2 : -1;
+            host.fetchResult = -44;
+            files.planFault(StreamFault{StreamOp::Write, false, writes, faultResult});
+            EXPECT_EQ(host.save(), rowFails ? -44 : FLT_ERR_WRITE) << faultResult;
+            EXPECT_EQ(host.releaseProblem(), "");
+        }
+    }
+}
+
+// The existing file is opened for reading and writing, a new one created
+// readable; a new file is written from its start without a seek.
+TEST(SaveCallbacks, TheTargetIsOpenedAsItIsUsed) {
+    struct Opening {
+        int32_t mode;
+        int32_t permission;
+        bool operator==(const Opening& other) const { return mode == other.mode && permission == other.permission; }
+    };
+    const Opening existing{STREAM_MODE_READ_WRITE, STREAM_PERMIT_WRITE};
+    const Opening created{STREAM_MODE_READ_WRITE | STREAM_MODE_CREATE, STREAM_PERMIT_READ};
+    struct Case {
+        const char* what;
+        bool fileThere;
+        int32_t pageNumber;
+        std::vector<Opening> opens;
+    } cases[] = {
+        {"page 1: a new file", true, 1, {created}},
+        {"page 2 of a file that is there", true, 2, {existing}},
+        {"page 2 of a file that is not", false, 2, {existing, created}},
+    };
+    for (const Case& c : cases) {
+        MemoryFiles files;
+        if (c.fileThere) files.put("out.gif", ThreeImageGif().build());
+        SaveHost host(files, 1, 1, {1}, 2, 4);
+        host.options.pageNumber = c.pageNumber;
+        ASSERT_EQ(host.save(), FLT_OK) << c.what;
+        std::vector<Opening> opens;
+        for (const StreamCall& call : files.log()) {
+            if (call.op != StreamOp::Open) continue;
+            opens.push_back(Opening{call.argument, call.origin});
+            EXPECT_EQ(call.name, "out.gif");
+        }
+        EXPECT_TRUE(opens == c.opens) << c.what;
+        if (c.opens.back() == created) {
+            EXPECT_EQ(files.count(StreamOp::Seek), 0) << c.what;
+        }
+        EXPECT_EQ(files.count(StreamOp::Close), static_cast<int32_t>(c.opens.size()) - (c.fileThere ? 0 : 1));
+    }
+}
