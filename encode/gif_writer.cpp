@@ -2,8 +2,6 @@
 // writes the file head (for a new file) and the page's blocks, lets the LZW
 // encoder pull the rows, ends the file, and moves the page into place when it
 // is to be inserted or to replace another.
-#include <string.h>
-
 #include "encode/gif_blocks.h"
 #include "encode/gif_writing.h"
 #include "encode/lzw_encoder.h"
@@ -80,8 +78,7 @@ int32_t SavePage(SaveRequest* request) {
     if (result != FLT_OK) return result;
     stream.Adopt(target.stream);
 
-    LzwEncoder encoder;
-    memset(&encoder, 0, sizeof encoder);
+    LzwEncoder encoder{};
     encoder.maxCodeSize = LZW_MAX_CODE_BITS;
     encoder.codeLimit = LZW_CODE_LIMIT;
     encoder.hashSize = LZW_HASH_SIZE;
