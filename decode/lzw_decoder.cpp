@@ -93,20 +93,6 @@ void ResetTable(LzwDecoder* decoder) {
     decoder->codeSize = decoder->minCodeSize + 1;
 }
 
-// The end code: the rest of the data is read and dropped, and nothing is left
-// to decode, so a later code fails as data that has ended.
-int32_t EndOfImage(LzwDecoder* decoder, int32_t stream) {
-    uint8_t discard[MAX_SUB_BLOCK_BYTES];
-    while (!decoder->terminatorSeen) {
-        uint8_t length = 0;
-        if (!ReadByte(stream, &length)) return FLT_ERR_READ;
-        if (length == 0) decoder->terminatorSeen = 1;
-        else if (!ReadExact(stream, discard, length)) return FLT_ERR_READ;
-    }
-    decoder->bitPos = decoder->bitEnd;
-    return 0;
-}
-
 // A clear code was read, or the first code of the data: the table starts
 // afresh and the first string is a single pixel. Returns that pixel, the end
 // code, or a failure.
@@ -178,6 +164,18 @@ void LzwDecoderInit(LzwDecoder* decoder, int32_t minCodeSize, void* tableBlock, 
     decoder->bufferedBytes = CARRIED_BYTES;
 }
 
+int32_t LzwSkipRemainingData(LzwDecoder* decoder, int32_t stream) {
+    uint8_t discard[MAX_SUB_BLOCK_BYTES];
+    while (!decoder->terminatorSeen) {
+        uint8_t length = 0;
+        if (!ReadByte(stream, &length)) return FLT_ERR_READ;
+        if (length == 0) decoder->terminatorSeen = 1;
+        else if (!ReadExact(stream, discard, length)) return FLT_ERR_READ;
+    }
+    decoder->bitPos = decoder->bitEnd;
+    return 0;
+}
+
 int32_t LzwNextCode(LzwDecoder* decoder, int32_t stream) { return ReadCode(decoder, stream, FLT_ERR_READ); }
 
 int32_t LzwCodeAfterClear(LzwDecoder* decoder, int32_t stream) { return ReadCode(decoder, stream, FLT_ERR_FORMAT); }
@@ -190,12 +188,12 @@ int32_t LzwDecodeRow(LzwDecoder* decoder, int32_t stream, uint8_t* row, int32_t 
         } else {
             int32_t code = LzwNextCode(decoder, stream);
             if (code < 0) return code;
-            if (code == decoder->endCode) return EndOfImage(decoder, stream);
+            if (code == decoder->endCode) return LzwSkipRemainingData(decoder, stream);
             if (code == decoder->clearCode || decoder->fresh) {
                 // The first string after a clear is a single pixel, the code itself.
                 pixel = StartAfresh(decoder, stream, code);
                 if (pixel < 0) return pixel;
-                if (pixel == decoder->endCode) return EndOfImage(decoder, stream);
+                if (pixel == decoder->endCode) return LzwSkipRemainingData(decoder, stream);
             } else {
                 pixel = ExpandCode(decoder, code);
                 if (pixel < 0) return pixel;

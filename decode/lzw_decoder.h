@@ -53,6 +53,11 @@ void LzwDecoderInit(LzwDecoder* decoder, int32_t minCodeSize, void* tableBlock, 
 // string longer than the pixel stack: a table whose prefixes form a cycle).
 int32_t LzwDecodeRow(LzwDecoder* decoder, int32_t stream, uint8_t* row, int32_t pixelCount);
 
+// At the end code: reads and drops the rest of the data, up to its
+// terminator, so that nothing is left to decode and a later code fails as data
+// that has ended. Returns 0 or FLT_ERR_READ.
+int32_t LzwSkipRemainingData(LzwDecoder* decoder, int32_t stream);
+
 // The two code readers; each returns the next code or a failure code. Both
 // read the stream one sub-block at a time, and a second one when a one-byte
 // sub-block leaves a code short; they differ only in the code for data that

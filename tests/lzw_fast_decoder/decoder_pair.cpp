@@ -1,0 +1,93 @@
+#include "tests/lzw_fast_decoder/decoder_pair.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "decode/lzw_decoder.h"
+#include "decode/lzw_fast_decoder.h"
+#include "frame/kernel_library.h"
+#include "frame/stream_io.h"
+#include "frame/thread_settings.h"
+
+namespace {
+
+const uint8_t ROW_FILL = 0x5A;
+const uint8_t STACK_FILL = 0xA5;  // the stack block is not zero-filled in the loader either
+const int32_t ROW_SLACK = 16;     // bytes after the widest row, which neither may touch
+
+template <typename Decoder, typename Init, typename Decode>
+DecodeTrace Trace(int32_t minCodeSize, const Bytes& data, const std::vector<int32_t>& widths, int32_t rowCount,
+                  Init init, Decode decode, const LzwDecoder& (*codes)(const Decoder&)) {
+    DecodeTrace trace;
+    MemoryFiles files;
+    files.put("data", data);
+    if (!InstallSettings(files.settings())) return trace;
+    int32_t stream = StreamOpen("data", STREAM_MODE_READ, STREAM_PERMIT_READ);
+    void* table = KernCalloc(LZW_TABLE_BYTES, 1);
+    void* stack = KernAlloc(LZW_STACK_BYTES);
+    std::memset(stack, STACK_FILL, LZW_STACK_BYTES);
+    Decoder decoder{};
+    init(&decoder, minCodeSize, table, stack);
+    int32_t widest = *std::max_element(widths.begin(), widths.end());
+    Bytes row(static_cast<size_t>(widest + ROW_SLACK), ROW_FILL);
+    files.clearLog();
+    for (int32_t r = 0; r < rowCount; ++r) {
+        int32_t width = widths[std::min<size_t>(r, widths.size() - 1)];
+        int32_t result = decode(&decoder, stream, row.data(), width);
+        trace.results.push_back(result);
+        trace.rows.push_back(row);
+        if (result != 0) break;
+    }
+    trace.calls = files.log();
+    trace.terminatorSeen = codes(decoder).terminatorSeen;
+    StreamClose(stream);
+    KernFree(stack);
+    KernFree(table);
+    return trace;
+}
+
+const LzwDecoder& PlainCodes(const LzwDecoder& decoder) { return decoder; }
+const LzwDecoder& FastCodes(const LzwFastDecoder& decoder) { return decoder.codes; }
+
+std::string Describe(const StreamCall& call) {
+    return "op " + std::to_string(static_cast<int>(call.op)) + " argument " + std::to_string(call.argument) +
+           " at " + std::to_string(call.position) + " gave " + std::to_string(call.result);
+}
+
+}  // namespace
+
+DecodeTrace PlainTrace(int32_t minCodeSize, const Bytes& data, const std::vector<int32_t>& widths, int32_t rowCount) {
+    return Trace<LzwDecoder>(minCodeSize, data, widths, rowCount, LzwDecoderInit, LzwDecodeRow, PlainCodes);
+}
+
+DecodeTrace FastTrace(int32_t minCodeSize, const Bytes& data, const std::vector<int32_t>& widths, int32_t rowCount) {
+    return Trace<LzwFastDecoder>(minCodeSize, data, widths, rowCount, LzwFastDecoderInit, LzwFastDecodeRow, FastCodes);
+}
+
+std::string TraceDifference(const DecodeTrace& plain, const DecodeTrace& fast) {
+    size_t rows = std::min(plain.results.size(), fast.results.size());
+    for (size_t r = 0; r < rows; ++r) {
+        if (plain.results[r] != fast.results[r]) {
+            return "row " + std::to_string(r) + ": result " + std::to_string(plain.results[r]) + " against " +
+                   std::to_string(fast.results[r]);
+        }
+        if (plain.rows[r] != fast.rows[r]) {
+            size_t at = 0;
+            while (plain.rows[r][at] == fast.rows[r][at]) ++at;
+            return "row " + std::to_string(r) + ": byte " + std::to_string(at) + " is " +
+                   std::to_string(plain.rows[r][at]) + " against " + std::to_string(fast.rows[r][at]);
+        }
+    }
+    if (plain.results.size() != fast.results.size()) return "a different number of rows";
+    size_t calls = std::min(plain.calls.size(), fast.calls.size());
+    for (size_t i = 0; i < calls; ++i) {
+        const StreamCall& a = plain.calls[i];
+        const StreamCall& b = fast.calls[i];
+        if (a.op != b.op || a.argument != b.argument || a.position != b.position || a.result != b.result) {
+            return "stream call " + std::to_string(i) + ": " + Describe(a) + " against " + Describe(b);
+        }
+    }
+    if (plain.calls.size() != fast.calls.size()) return "a different number of stream calls";
+    if (plain.terminatorSeen != fast.terminatorSeen) return "terminatorSeen differs";
+    return "";
+}
