@@ -14,18 +14,6 @@ const uint32_t LOW_BYTES[5] = {0x00000000u, 0x000000FFu, 0x0000FFFFu, 0x00FFFFFF
 // Bytes of a string that its own chunk holds: 1 to 8.
 inline int32_t TailBytes(int32_t length) { return ((length - 1) & (CHUNK_BYTES - 1)) + 1; }
 
-// The next code: straight from the buffered bits when they suffice, through
-// the plain reader (which refills, with its stream calls) when they do not.
-// The test is the plain reader's own, so both refill at the same codes.
-inline int32_t NextCode(LzwDecoder* codes, int32_t stream) {
-    int32_t bitPos = codes->bitPos;
-    if (bitPos + codes->codeSize >= codes->bitEnd) return LzwNextCode(codes, stream);
-    uint32_t word;
-    memcpy(&word, codes->blockBuffer + (bitPos >> 3), sizeof word);  // within the buffer: see LZW_BLOCK_BUFFER_BYTES
-    codes->bitPos = bitPos + codes->codeSize;
-    return static_cast<int32_t>((word >> (bitPos & 7)) & ((1u << codes->codeSize) - 1));
-}
-
 // One more table entry, after the plain rules: its prefix and suffix, and the
 // width that grows with it.
 inline void CountEntry(LzwDecoder* codes, int32_t prefix, int32_t suffix) {
@@ -38,10 +26,11 @@ inline void CountEntry(LzwDecoder* codes, int32_t prefix, int32_t suffix) {
     }
 }
 
-// The entry for the string of prefix followed by one pixel, in both tables.
-inline void AddEntry(LzwFastDecoder* decoder, int32_t prefix, int32_t pixel) {
-    LzwChunkEntry* entry = &decoder->chunks[decoder->codes.nextCode];
-    const LzwChunkEntry* from = &decoder->chunks[prefix];
+// The entry for the string of prefix followed by one pixel, in both tables;
+// the caller counts it.
+inline void DefineEntry(LzwChunkEntry* chunks, LzwTableEntry* table, int32_t code, int32_t prefix, int32_t pixel) {
+    LzwChunkEntry* entry = &chunks[code];
+    const LzwChunkEntry* from = &chunks[prefix];
     int32_t used = TailBytes(from->length);
     if (used < CHUNK_BYTES) {
         memcpy(entry->chunk, from->chunk, CHUNK_BYTES);
@@ -52,7 +41,8 @@ inline void AddEntry(LzwFastDecoder* decoder, int32_t prefix, int32_t pixel) {
         entry->head = static_cast<uint16_t>(prefix);
     }
     entry->length = static_cast<uint16_t>(from->length + 1);
-    CountEntry(&decoder->codes, prefix, pixel);
+    table[code].prefix = prefix;
+    table[code].suffix = pixel;
 }
 
 // Writes the first `used` bytes of chunk at `at`, keeping the bytes after
@@ -75,10 +65,10 @@ inline void PutTail(uint8_t* at, const uint8_t* chunk, int32_t used) {
     }
 }
 
-// Writes the string of code to [at, at + its length), which ends at or
+// Writes the string of entry to [at, at + its length), which ends at or
 // before limit; returns its first pixel.
-inline int32_t WriteString(const LzwChunkEntry* chunks, int32_t code, uint8_t* at, const uint8_t* limit) {
-    const LzwChunkEntry* entry = &chunks[code];
+inline int32_t WriteString(const LzwChunkEntry* chunks, const LzwChunkEntry* entry, uint8_t* at,
+                           const uint8_t* limit) {
     int32_t length = entry->length;
     int32_t used = TailBytes(length);
     uint8_t* tail = at + length - used;
@@ -164,7 +154,97 @@ int32_t ExpandThroughStack(LzwFastDecoder* decoder, int32_t code) {
 void PendString(LzwFastDecoder* decoder, int32_t code) {
     int32_t length = decoder->chunks[code].length;
     decoder->pendingStart = LZW_PENDING_BYTES - length;
-    WriteString(decoder->chunks, code, decoder->pending + decoder->pendingStart, decoder->pending + LZW_PENDING_BYTES);
+    WriteString(decoder->chunks, &decoder->chunks[code], decoder->pending + decoder->pendingStart,
+                decoder->pending + LZW_PENDING_BYTES);
+}
+
+enum : int32_t { ROW_FULL = 0x10000 };  // above every code and failure
+
+// The codes of a regular run, from x on, while the row has room and the codes
+// are neither clear nor end codes. Returns ROW_FULL, the clear or end code it
+// stopped at, or a failure of the code reader. The hot state lives in locals
+// and goes back to the decoder around every call out.
+int32_t DecodeRegularRun(LzwFastDecoder* decoder, int32_t stream, uint8_t* row, int32_t* at, int32_t pixelCount) {
+    LzwDecoder* codes = &decoder->codes;
+    LzwChunkEntry* chunks = decoder->chunks;
+    LzwTableEntry* table = codes->codeTable;
+    const uint8_t* buffer = codes->blockBuffer;
+    const uint8_t* rowEnd = row + pixelCount;
+    const int32_t clearCode = codes->clearCode;
+    int32_t x = *at;
+    int32_t bitPos = codes->bitPos, bitEnd = codes->bitEnd, codeSize = codes->codeSize;
+    int32_t nextCode = codes->nextCode, codeLimit = codes->codeLimit;
+    int32_t oldCode = codes->oldCode, firstCode = codes->firstCode;
+    int32_t stop = ROW_FULL;
+    while (x < pixelCount) {
+        int32_t code = 0;
+        if (bitPos + codeSize < bitEnd) {
+            // The plain reader's test: it refills at exactly these codes.
+            uint32_t word;
+            memcpy(&word, buffer + (bitPos >> 3), sizeof word);  // inside the buffer: see LZW_BLOCK_BUFFER_BYTES
+            code = static_cast<int32_t>((word >> (bitPos & 7)) & ((1u << codeSize) - 1));
+            bitPos += codeSize;
+        } else {
+            codes->bitPos = bitPos;
+            codes->codeSize = codeSize;
+            code = LzwNextCode(codes, stream);
+            bitPos = codes->bitPos;
+            bitEnd = codes->bitEnd;
+            if (code < 0) {
+                stop = code;
+                break;
+            }
+        }
+        int32_t first = code;
+        int32_t written = code;
+        bool known = true;
+        if (code < clearCode) {
+            row[x++] = static_cast<uint8_t>(code);
+        } else if (code <= clearCode + 1) {
+            stop = code;
+            break;
+        } else {
+            if (code >= nextCode) {
+                // Not in the table yet: the previous string and its own first
+                // pixel, which is the entry made now.
+                written = nextCode;
+                known = false;
+                DefineEntry(chunks, table, nextCode, oldCode, firstCode);
+                if (++nextCode >= codeLimit && codeLimit < LZW_TABLE_ENTRIES) {
+                    codeLimit *= 2;
+                    codeSize += 1;
+                }
+            }
+            const LzwChunkEntry* entry = &chunks[written];
+            if (entry->length <= pixelCount - x) {
+                first = WriteString(chunks, entry, row + x, rowEnd);
+                x += entry->length;
+            } else {
+                PendString(decoder, written);
+                first = decoder->pending[decoder->pendingStart];
+                x = TakePending(decoder, row, x, pixelCount);
+            }
+        }
+        if (known) {
+            if (nextCode < LZW_TABLE_ENTRIES) {
+                DefineEntry(chunks, table, nextCode, oldCode, first);
+                if (++nextCode >= codeLimit && codeLimit < LZW_TABLE_ENTRIES) {
+                    codeLimit *= 2;
+                    codeSize += 1;
+                }
+            }
+            firstCode = first;
+        }
+        oldCode = written;
+    }
+    codes->bitPos = bitPos;
+    codes->codeSize = codeSize;
+    codes->nextCode = nextCode;
+    codes->codeLimit = codeLimit;
+    codes->oldCode = oldCode;
+    codes->firstCode = firstCode;
+    *at = x;
+    return stop;
 }
 
 }  // namespace
@@ -185,10 +265,15 @@ void LzwFastDecoderInit(LzwFastDecoder* decoder, int32_t minCodeSize, void* tabl
 
 int32_t LzwFastDecodeRow(LzwFastDecoder* decoder, int32_t stream, uint8_t* row, int32_t pixelCount) {
     LzwDecoder* codes = &decoder->codes;
-    const uint8_t* rowEnd = row + pixelCount;
     int32_t x = TakePending(decoder, row, 0, pixelCount);
     while (x < pixelCount) {
-        int32_t code = NextCode(codes, stream);
+        int32_t code = ROW_FULL;
+        if (codes->fresh || decoder->irregular) {
+            code = LzwNextCode(codes, stream);
+        } else {
+            code = DecodeRegularRun(decoder, stream, row, &x, pixelCount);
+            if (code == ROW_FULL) break;
+        }
         if (code < 0) return code;
         if (code == codes->endCode) return LzwSkipRemainingData(codes, stream);
         if (code == codes->clearCode || codes->fresh) {
@@ -198,35 +283,9 @@ int32_t LzwFastDecodeRow(LzwFastDecoder* decoder, int32_t stream, uint8_t* row, 
             row[x++] = static_cast<uint8_t>(pixel);
             continue;
         }
-        if (decoder->irregular) {
-            int32_t result = ExpandThroughStack(decoder, code);
-            if (result < 0) return result;
-            x = TakePending(decoder, row, x, pixelCount);
-            continue;
-        }
-        bool known = code < codes->nextCode;
-        int32_t written = code;
-        if (!known) {
-            // Not in the table yet: the previous string and its own first
-            // pixel, which is the entry made now.
-            written = codes->nextCode;
-            AddEntry(decoder, codes->oldCode, codes->firstCode);
-        }
-        int32_t length = decoder->chunks[written].length;
-        int32_t first = 0;
-        if (length <= pixelCount - x) {
-            first = WriteString(decoder->chunks, written, row + x, rowEnd);
-            x += length;
-        } else {
-            PendString(decoder, written);
-            first = decoder->pending[decoder->pendingStart];
-            x = TakePending(decoder, row, x, pixelCount);
-        }
-        if (known) {
-            if (codes->nextCode < LZW_TABLE_ENTRIES) AddEntry(decoder, codes->oldCode, first);
-            codes->firstCode = first;
-        }
-        codes->oldCode = written;
+        int32_t result = ExpandThroughStack(decoder, code);
+        if (result < 0) return result;
+        x = TakePending(decoder, row, x, pixelCount);
     }
     return 0;
 }
