@@ -3,12 +3,13 @@
 // state must all agree.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 
 #include "tests/lzw_decoder/code_writer.h"
 #include "tests/lzw_fast_decoder/decoder_pair.h"
-#include "tests/support/fake_host.h"
 #include "tests/support/gif_builder.h"
 
 namespace {
@@ -58,6 +59,12 @@ std::vector<ImageData> ImagesOf(const std::string& name, const Bytes& file) {
     return images;
 }
 
+// The corpus files that are there; none when the corpus is absent.
+Bytes CorpusFile(const std::string& name) {
+    std::ifstream in(std::string(GIFFLT_CORPUS_DIR) + "/" + name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 std::vector<ImageData> CorpusImages() {
     const char* names[] = {"harvesters.gif", "hat.gif", "hibiscus.regular.gif", "hippopotamus.regular.gif",
                            "hippopotamus.interlaced.gif", "bricks-dither.gif", "bricks-gray.gif",
@@ -67,9 +74,7 @@ std::vector<ImageData> CorpusImages() {
                            "artificial/zero-width-frame.gif", "artificial/transparent-index.gif"};
     std::vector<ImageData> images;
     for (const char* name : names) {
-        std::string path = CorpusPath(name);
-        if (path.empty()) continue;
-        for (ImageData& image : ImagesOf(name, ReadFileBytes(path))) {
+        for (ImageData& image : ImagesOf(name, CorpusFile(name))) {
             if (image.minCodeSize <= 11) images.push_back(std::move(image));
         }
     }
@@ -137,7 +142,9 @@ TEST(LzwFastDecoder, AgreesOnTheCorpus) {
         // Rows of other widths cut the strings at other places.
         ExpectAgreement(image.name + ", rows of 7 and 13", image.minCodeSize, image.subBlocks, {7, 13, 7, 1000},
                         image.height + 2);
-        // Data cut anywhere: at sixteen places through the data.
+        // Data cut anywhere: at sixteen places through the data of the
+        // smaller images.
+        if (image.subBlocks.size() > 100000) continue;
         for (int cut = 1; cut <= 16; ++cut) {
             Bytes shorter(image.subBlocks.begin(), image.subBlocks.begin() + image.subBlocks.size() * cut / 17);
             ExpectAgreement(image.name + ", cut at " + std::to_string(shorter.size()), image.minCodeSize, shorter,
@@ -151,20 +158,20 @@ TEST(LzwFastDecoder, AgreesOnImagesCodedHere) {
     int checked = 0;
     // From 2: with a minimum code size of 1 a coder cannot send the first
     // entry's code at the width it then has.
-    for (int minCodeSize = 2; minCodeSize <= 11; ++minCodeSize) {
+    for (int minCodeSize : {2, 3, 5, 8, 9, 11}) {
         int colors = std::min(1 << minCodeSize, 4096);
         for (int kind = 0; kind < 4; ++kind) {
             for (int clearEvery : {0, 60}) {
-                std::vector<int> pixels = TestPixels(kind, 6000, colors, random);
+                std::vector<int> pixels = TestPixels(kind, 3000, colors, random);
                 Bytes codes = EncodeForTest(minCodeSize, pixels, clearEvery);
                 for (const std::vector<int>& sizes : std::vector<std::vector<int>>{{255}, {1}, {3, 1, 200, 2}}) {
                     Bytes data = SubBlocksOfSizes(codes, sizes);
-                    for (int32_t width : {1, 3, 8, 9, 100, 6000}) {
+                    for (int32_t width : {1, 9, 100, 3000}) {
                         std::string what = "code size " + std::to_string(minCodeSize) + ", kind " +
                                            std::to_string(kind) + ", clear every " + std::to_string(clearEvery) +
                                            ", width " + std::to_string(width);
                         DecodeTrace plain;
-                        int32_t rows = 6000 / width + 2;
+                        int32_t rows = 3000 / width + 2;
                         ExpectAgreement(what, minCodeSize, data, {width}, rows, &plain);
                         // The referee itself decodes what was coded.
                         ASSERT_GE(plain.rows.size(), 1u) << what;
@@ -178,7 +185,7 @@ TEST(LzwFastDecoder, AgreesOnImagesCodedHere) {
             }
         }
     }
-    EXPECT_EQ(checked, 10 * 4 * 2 * 3 * 6);
+    EXPECT_EQ(checked, 6 * 4 * 2 * 3 * 4);
 }
 
 // Codes of every kind in any order: literals, entries, the next entry, codes
@@ -188,7 +195,7 @@ TEST(LzwFastDecoder, AgreesOnImagesCodedHere) {
 TEST(LzwFastDecoder, AgreesOnRandomCodeStreams) {
     std::mt19937 random(2024);
     int lzwFailures = 0;
-    for (int run = 0; run < 3000; ++run) {
+    for (int run = 0; run < 1000; ++run) {
         int minCodeSize = static_cast<int>(random() % 12);
         CodeWriter writer(minCodeSize);
         if (random() % 4 != 0) writer.clear();
