@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -16,6 +14,7 @@
 #include "tests/support/fake_host.h"
 #include "tests/support/gif_builder.h"
 #include "tests/support/memory_streams.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -134,13 +133,10 @@ TEST_F(EntryPointTest, NullSettingsKeepTheCallbacksOfTheLastInstall) {
 }
 
 TEST_F(EntryPointTest, NullSettingsOnANewThreadUseTheDefaultStreams) {
-    std::filesystem::path path = std::filesystem::temp_directory_path() / "gifflt_entry_default.gif";
-    Bytes gif = OnePageGif();
-    std::FILE* out = std::fopen(path.string().c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    std::fwrite(gif.data(), 1, gif.size(), out);
-    std::fclose(out);
-    int32_t handle = DefaultOpen(path.string().c_str(), STREAM_MODE_READ, STREAM_PERMIT_READ, 0);
+    TempDirectory directory;
+    std::string path = directory.path("page.gif");
+    WriteFileBytes(path, OnePageGif());
+    int32_t handle = DefaultOpen(path.c_str(), STREAM_MODE_READ, STREAM_PERMIT_READ, 0);
     ASSERT_GE(handle, 0);
 
     FileOptions options{};
@@ -153,7 +149,6 @@ TEST_F(EntryPointTest, NullSettingsOnANewThreadUseTheDefaultStreams) {
     int32_t result = 0;
     OnNewThread([&] { result = fltInfo(&request); });
     DefaultClose(handle, 0);
-    std::filesystem::remove(path);
     EXPECT_EQ(result, FLT_OK);
     EXPECT_EQ(info.width, 2);
     EXPECT_GT(Counts().defaultRead, 0);

@@ -2,7 +2,6 @@
 // own callbacks, an ended thread leaves nothing, process detach releases all.
 #include <atomic>
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "frame/stream_io.h"
 #include "tests/frame/settings_fixture.h"
 #include "tests/support/memory_streams.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -59,12 +59,9 @@ private:
 using ThreadLifecycleTest = SettingsTest;
 
 TEST_F(ThreadLifecycleTest, FirstStreamCallWithoutInstallUsesTheDefaultStreams) {
-    std::string path = std::string(CurrentThreadSettings()->tempPath) + "gifflt_default_streams.bin";
-    ReleaseThreadSettings(RELEASE_CALLING_THREAD);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fputs("GIF89a", file);
-    std::fclose(file);
+    TempDirectory directory;
+    std::string path = directory.path("default_streams.bin");
+    WriteFileBytes(path, Bytes{'G', 'I', 'F', '8', '9', 'a'});
     int32_t handle = DefaultOpen(path.c_str(), STREAM_MODE_READ, STREAM_PERMIT_READ, 0);
     ASSERT_GE(handle, 0);
     PixkernResetCallCounts();
@@ -83,7 +80,6 @@ TEST_F(ThreadLifecycleTest, FirstStreamCallWithoutInstallUsesTheDefaultStreams) 
     EXPECT_EQ(seen.readUserData, 0u);
     EXPECT_EQ(seen.openUserData + seen.writeUserData + seen.seekUserData + seen.closeUserData, 0u);
     DefaultClose(handle, 0);
-    std::remove(path.c_str());
 }
 
 TEST_F(ThreadLifecycleTest, ThreadsInstallingAtOnceReachTheirOwnCallbacks) {

@@ -10,33 +10,20 @@
 #include <vector>
 
 #include "host/pixkern/pixkern_control.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
 class DefaultStreamsTest : public testing::Test {
 protected:
-    void SetUp() override {
-        path = std::filesystem::temp_directory_path() / ("gifflt_streams_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove(path);
-        name = path.string();
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::permissions(path, std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove(path, ignored);
-    }
-    void Put(const Bytes& bytes) {
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
+    void Put(const Bytes& bytes) { WriteFileBytes(name, bytes); }
     Bytes Contents() {
         std::ifstream in(path, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    std::filesystem::path path;
-    std::string name;
+    TempDirectory directory;
+    std::string name = directory.path("file");
+    std::filesystem::path path{name};
 };
 
 TEST_F(DefaultStreamsTest, ReadOnlyModeReadsAndRefusesWrites) {
