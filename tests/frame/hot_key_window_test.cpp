@@ -8,8 +8,33 @@
 namespace {
 
 const char CLASS_NAME[] = "VexaGlobalHotKeyClass";
-const int32_t KEY = VK_F9;
-const int32_t MODIFIERS = MOD_ALT | MOD_SHIFT;
+// Hot keys are shared by every program of the desktop, other runs of this
+// test among them: each run takes a free key and modifier pair, starting from
+// one of its own among the letters and function keys with every modifier
+// combination.
+struct FreeHotKey {
+    int32_t key = VK_F9;
+    int32_t modifiers = MOD_ALT;
+    FreeHotKey() {
+        const uint32_t KEYS = 26 + 24, COMBINATIONS = 15;
+        uint32_t start = (GetCurrentProcessId() * 2654435761u) % (KEYS * COMBINATIONS);
+        for (uint32_t i = 0; i < KEYS * COMBINATIONS; ++i) {
+            uint32_t slot = (start + i) % (KEYS * COMBINATIONS);
+            uint32_t k = slot % KEYS;
+            int32_t candidate = k < 26 ? static_cast<int32_t>('A' + k) : static_cast<int32_t>(VK_F1 + k - 26);
+            int32_t mods = static_cast<int32_t>(slot / KEYS + 1);  // MOD_ALT, MOD_CONTROL, MOD_SHIFT, MOD_WIN
+            if (RegisterHotKey(nullptr, 1, mods, candidate)) {
+                UnregisterHotKey(nullptr, 1);
+                key = candidate;
+                modifiers = mods;
+                return;
+            }
+        }
+    }
+};
+const FreeHotKey FREE_HOT_KEY;
+const int32_t KEY = FREE_HOT_KEY.key;
+const int32_t MODIFIERS = FREE_HOT_KEY.modifiers;
 
 bool ClassRegistered() {
     WNDCLASSA found{};
