@@ -85,6 +85,7 @@ TEST(FaultInjection, LoadReportsEveryFailureAndLeavesNothing) {
         {"animation, page 3 walked by the loader, 8 bits", AnimationFile(), 3, 8, false, false},
         {"interlaced page collected, 4 bits", TextAndInterlacedFile(), 2, 4, false, true},
         {"interlaced page in stored order, 3 bits", TextAndInterlacedFile(), 2, 3, true, true},
+        {"plain-text page, 1 bit", TextAndInterlacedFile(), 1, 1, false, true},
     };
     FaultTally tally;
     for (const LoadCase& load : cases) tally += DriveFaults(LoadFaultCase(load));

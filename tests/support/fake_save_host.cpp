@@ -7,7 +7,8 @@
 
 namespace {
 
-SaveHost* activeHost = nullptr;
+// The callbacks run on the thread that saves, so each thread has its own.
+thread_local SaveHost* activeHost = nullptr;
 
 // A row of indices packed most significant bits first, as the kernel stores
 // rows of 1 to 8 bits; other depths keep one byte per pixel.

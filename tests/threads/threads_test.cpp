@@ -10,6 +10,7 @@
 
 #include "host/pixkern/pixkern_control.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/fake_save_host.h"
 #include "tests/support/sample_files.h"
 
 namespace {
@@ -60,6 +61,47 @@ void ReadComments(MemoryFiles& files, RoundResult* round) {
     }
 }
 
+void LoadPages(MemoryFiles& files, RoundResult* round) {
+    for (int32_t page : {2, 3}) {
+        HostFile file(files, "animation.gif");
+        round->add(file.describe(page));
+        HostBitmap bitmap(file.info.width, file.info.height, 4);
+        PageLoad load(file, bitmap);
+        round->add(load.run());
+        for (const DeliveredRow& row : load.rows) round->add(row.rowNumber, row.bytes.data(), row.bytes.size());
+    }
+    HostFile text(files, "text.gif");
+    round->add(text.describe(2));
+    HostBitmap bitmap(text.info.width, text.info.height, 8);
+    PageLoad load(text, bitmap, true);
+    round->add(load.run());
+    for (const DeliveredRow& row : load.rows) round->add(row.rowNumber, row.bytes.data(), row.bytes.size());
+}
+
+// A new file, a page appended to it, then the first page deleted again.
+void SaveAndDelete(MemoryFiles& files, RoundResult* round) {
+    {
+        SaveHost host(files, 5, 3, RampPixels(15, 16), 4, 16);
+        host.options.optionFlags = OPT_GLOBAL_PALETTE | OPT_LOOP;
+        host.options.pageNumber = 1;
+        round->add(host.save());
+        round->add(host.releases());
+    }
+    {
+        SaveHost host(files, 4, 4, RampPixels(16, 16), 4, 16);
+        host.request.saveFlags = SAVE_APPEND;
+        round->add(host.save());
+        round->add(host.releases());
+    }
+    DeletePageRequest request{};
+    request.fileName = "out.gif";
+    request.pageNumber = 1;
+    request.threadSettings = files.settings();
+    round->add(fltDeletePage(&request));
+    const Bytes& file = files.get("out.gif");
+    round->add(static_cast<int32_t>(file.size()), file.data(), file.size());
+}
+
 // One round: every entry point on the thread's own files.
 RoundResult RunRound() {
     MemoryFiles files;
@@ -67,7 +109,9 @@ RoundResult RunRound() {
     files.put("text.gif", TextAndInterlacedFile());
     RoundResult round;
     DescribePages(files, &round);
+    LoadPages(files, &round);
     ReadComments(files, &round);
+    SaveAndDelete(files, &round);
     round.add(files.openHandles());
     return round;
 }
@@ -77,6 +121,8 @@ TEST(Threads, SixteenThreadsCallEveryEntryPointAtOnce) {
     int32_t liveBlocks = PixkernLiveBlocks();
     const RoundResult alone = RunRound();
     ASSERT_EQ(PixkernLiveBlocks(), liveBlocks);
+    // Every call of the round succeeded alone (comments give lengths).
+    for (int32_t result : alone.results) ASSERT_GE(result, 0);
 
     int32_t rounds = Rounds();
     std::vector<int32_t> mismatches(THREADS, 0);
