@@ -70,7 +70,10 @@ int32_t SavePage(SaveRequest* request) {
     if (prepared == nullptr || paletteInfo == nullptr) return FLT_ERR_PARAM;
     if (!GeometrySavable(bitmap) || !GeometrySavable(prepared)) return FLT_ERR_PARAM;
 
-    rowBuffer.reset(KernAlloc(RowBufferBytes(bitmap, prepared)));
+    // Zero-filled: where the prepared rows are narrower than the saved
+    // bitmap, the encoder reads pixels no fetch wrote, and these must not be
+    // whatever the block held before.
+    rowBuffer.reset(KernCalloc(RowBufferBytes(bitmap, prepared), 1));
     if (rowBuffer.empty()) return FLT_ERR_NOMEM;
 
     SaveTarget target;
