@@ -134,10 +134,13 @@ int32_t RenderPlainTextPage(const LoadRequest* request, int32_t stream, GifStrea
     PlatformReadTextBits(surface.get(), bits.bytes(), surfaceBytes);
     surface.Delete();
 
-    for (int32_t r = 0; r < grid.height; ++r) {
+    // Like an image page, the page never hands the host more rows than its
+    // bitmap has.
+    int32_t rowCount = grid.height < bitmap->height ? grid.height : bitmap->height;
+    for (int32_t r = 0; r < rowCount; ++r) {
         memcpy(row.bytes(), bits.bytes() + r * surfaceRowBytes, static_cast<size_t>(surfaceRowBytes));
         ExpandTextRow(row.bytes(), grid, bitmap->bitsPerPixel);
-        result = DeliverRow(request, row.bytes(), r, RowFlags(r, r == grid.height - 1));
+        result = DeliverRow(request, row.bytes(), r, RowFlags(r, r == rowCount - 1));
         if (result != FLT_OK) return result;
     }
     return FLT_OK;

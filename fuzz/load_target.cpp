@@ -26,6 +26,16 @@ const int32_t MAX_SIDE = 300;
 
 int32_t Clamp(int32_t side) { return side < 0 ? 0 : side > MAX_SIDE ? MAX_SIDE : side; }
 
+// A plain-text page delivers the rows of its grid that the bitmap has room
+// for, none for a grid without pixels; an image page the bitmap's rows.
+int32_t RowsOfPage(const GifStreamState* state, int32_t height) {
+    if (state == nullptr || !state->plainTextPage) return height;
+    int32_t gridWidth = static_cast<int16_t>(state->plainText.gridWidth);
+    int32_t gridHeight = static_cast<int16_t>(state->plainText.gridHeight);
+    if (gridWidth <= 0 || gridHeight <= 0) return 0;
+    return gridHeight < height ? gridHeight : height;
+}
+
 void CheckRows(const std::vector<DeliveredRow>& rows, int32_t height, bool interlaced, bool storedOrder,
                int32_t result, int32_t stopAt, int32_t stopResult) {
     FuzzExpect(static_cast<int32_t>(rows.size()) <= height, "more rows than the bitmap has",
@@ -85,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FuzzExpect(PixkernBitmapAccessDepth(&bitmap.descriptor) == 0, "bitmap access left");
         const GifStreamState* state = static_cast<const GifStreamState*>(file.cache.streamState);
         bool interlaced = state != nullptr && (state->image.imageFlags & GIF_INTERLACED) != 0;
-        CheckRows(load.rows, height, interlaced, loadDirect, result, stopAt, stopResult);
+        CheckRows(load.rows, RowsOfPage(state, height), interlaced, loadDirect, result, stopAt, stopResult);
     }
     ExpectNothingHeld(files, liveBlocks);
     return 0;

@@ -50,7 +50,8 @@ public:
 
     int32_t run() {
         if (file.describe(1) != FLT_OK) return -1000;
-        bitmap = std::make_unique<HostBitmap>(file.info.width, file.info.height, bitsPerPixel_);
+        int32_t height = bitmapHeight > 0 ? bitmapHeight : file.info.height;
+        bitmap = std::make_unique<HostBitmap>(file.info.width, height, bitsPerPixel_);
         load = std::make_unique<PageLoad>(file, *bitmap);
         load->stopAtDelivery = stopAtDelivery;
         load->stopResult = stopResult;
@@ -80,6 +81,7 @@ public:
     std::unique_ptr<PageLoad> load;
     int32_t stopAtDelivery = -1;
     int32_t stopResult = 0;
+    int32_t bitmapHeight = 0;  // 0: the described height
 
 private:
     int32_t bitsPerPixel_;
@@ -259,6 +261,21 @@ TEST(PlainTextPage, NegativeGridSizeFailsBeforeAnyRow) {
         EXPECT_EQ(PixkernLiveBlocks(), liveBlocks + 1) << "only the cached state";
         EXPECT_EQ(PixkernAllocationCount() - before, 1) << "nothing but the cached state is allocated";
         load.expectClosed();
+    }
+}
+
+// The rows delivered are the grid's, but never more than the host's bitmap
+// has; the last one delivered carries the last-row flag.
+TEST(PlainTextPage, RowsStopAtTheBitmapsHeight) {
+    for (int32_t height : {10, 16, 20}) {
+        SCOPED_TRACE(height);
+        TextLoad load(TextFile(Grid{}, "HELLO"));
+        load.bitmapHeight = height;
+        ASSERT_EQ(load.run(), FLT_OK);
+        size_t expected = height < 16 ? height : 16;
+        ASSERT_EQ(load.rows().size(), expected);
+        EXPECT_EQ(load.rows().back().rowNumber, static_cast<int32_t>(expected) - 1);
+        EXPECT_EQ(load.rows().back().flags, ROW_FLAG_DATA | ROW_FLAG_LAST);
     }
 }
 
