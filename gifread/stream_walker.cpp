@@ -121,6 +121,9 @@ int32_t WalkPlainText(const void* request, int32_t stream, GifStreamState* state
 int32_t WalkApplication(const void* request, int32_t stream, GifStreamState* state) {
     uint8_t size = 0;
     if (!ReadByte(stream, &size)) return FLT_ERR_READ;
+    // A size byte of 0 is the block terminator: the extension ends here, as
+    // the page locator and the comment reader read it too.
+    if (size == 0) return FLT_OK;
     if (size > GIF_APPLICATION_ID_BYTES) return FLT_ERR_FORMAT;
     uint8_t identifier[GIF_APPLICATION_ID_BYTES];
     if (!ReadExact(stream, identifier, size)) return FLT_ERR_READ;
