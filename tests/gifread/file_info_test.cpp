@@ -128,7 +128,9 @@ TEST_F(FileInfoTest, OtherExtensionsArePassedOver) {
                     .screen(1, 1)
                     .application("NETSCAPE2.1", Bytes{1, 5, 0})
                     .application("XMP", Bytes(300, 7))
-                    .application("", Bytes{})
+                    .byte(0x21)  // an application extension that ends at its first size byte
+                    .byte(0xFF)
+                    .byte(0x00)
                     .comment("a comment")
                     .byte(0x21)
                     .byte(0x7E)
