@@ -13,7 +13,10 @@
 namespace {
 
 // gettid is a system call; the id never changes for a thread, so it is kept.
-__thread uint32_t cachedThreadId = 0;
+// Every stream call asks for it: the initial-exec model reads it straight
+// from the thread pointer instead of through __tls_get_addr (four bytes of
+// the static TLS that glibc keeps spare for libraries loaded at run time).
+__thread uint32_t cachedThreadId __attribute__((tls_model("initial-exec"))) = 0;
 
 pthread_key_t threadExitKey;
 bool threadExitKeyMade = false;
