@@ -1,5 +1,6 @@
 #include "decode/lzw_fast_decoder.h"
 
+#include <stdint.h>
 #include <string.h>
 
 #include "frame/host_records.h"
@@ -175,6 +176,10 @@ int32_t DecodeRegularRun(LzwFastDecoder* decoder, int32_t stream, uint8_t* row, 
     int32_t bitPos = codes->bitPos, bitEnd = codes->bitEnd, codeSize = codes->codeSize;
     int32_t nextCode = codes->nextCode, codeLimit = codes->codeLimit;
     int32_t oldCode = codes->oldCode, firstCode = codes->firstCode;
+    uint32_t codeMask = (1u << codeSize) - 1;
+    // The width grows when nextCode reaches growAt: codeLimit, until that
+    // reaches the table's size.
+    int32_t growAt = codeLimit < LZW_TABLE_ENTRIES ? codeLimit : INT32_MAX;
     int32_t stop = ROW_FULL;
     while (x < pixelCount) {
         int32_t code = 0;
@@ -182,7 +187,7 @@ int32_t DecodeRegularRun(LzwFastDecoder* decoder, int32_t stream, uint8_t* row, 
             // The plain reader's test: it refills at exactly these codes.
             uint32_t word;
             memcpy(&word, buffer + (bitPos >> 3), sizeof word);  // inside the buffer: see LZW_BLOCK_BUFFER_BYTES
-            code = static_cast<int32_t>((word >> (bitPos & 7)) & ((1u << codeSize) - 1));
+            code = static_cast<int32_t>((word >> (bitPos & 7)) & codeMask);
             bitPos += codeSize;
         } else {
             codes->bitPos = bitPos;
@@ -210,9 +215,11 @@ int32_t DecodeRegularRun(LzwFastDecoder* decoder, int32_t stream, uint8_t* row, 
                 written = nextCode;
                 known = false;
                 DefineEntry(chunks, table, nextCode, oldCode, firstCode);
-                if (++nextCode >= codeLimit && codeLimit < LZW_TABLE_ENTRIES) {
+                if (++nextCode >= growAt) {
                     codeLimit *= 2;
                     codeSize += 1;
+                    codeMask = (1u << codeSize) - 1;
+                    growAt = codeLimit < LZW_TABLE_ENTRIES ? codeLimit : INT32_MAX;
                 }
             }
             const LzwChunkEntry* entry = &chunks[written];
@@ -228,9 +235,11 @@ int32_t DecodeRegularRun(LzwFastDecoder* decoder, int32_t stream, uint8_t* row, 
         if (known) {
             if (nextCode < LZW_TABLE_ENTRIES) {
                 DefineEntry(chunks, table, nextCode, oldCode, first);
-                if (++nextCode >= codeLimit && codeLimit < LZW_TABLE_ENTRIES) {
+                if (++nextCode >= growAt) {
                     codeLimit *= 2;
                     codeSize += 1;
+                    codeMask = (1u << codeSize) - 1;
+                    growAt = codeLimit < LZW_TABLE_ENTRIES ? codeLimit : INT32_MAX;
                 }
             }
             firstCode = first;
