@@ -38,7 +38,10 @@ inline void DefineEntry(LzwChunkEntry* chunks, LzwTableEntry* table, int32_t cod
         entry->chunk[used] = static_cast<uint8_t>(pixel);
         entry->head = from->head;
     } else {
-        entry->chunk[0] = static_cast<uint8_t>(pixel);
+        // A new chunk, its unused bytes zero: the tail blend reads them, and
+        // no byte of the stack block is then left undefined.
+        const uint8_t chunk[CHUNK_BYTES] = {static_cast<uint8_t>(pixel)};
+        memcpy(entry->chunk, chunk, CHUNK_BYTES);
         entry->head = static_cast<uint16_t>(prefix);
     }
     entry->length = static_cast<uint16_t>(from->length + 1);
@@ -66,8 +69,9 @@ inline void PutTail(uint8_t* at, const uint8_t* chunk, int32_t used) {
     }
 }
 
-// Writes the string of entry to [at, at + its length), which ends at or
-// before limit; returns its first pixel.
+// Writes the string of entry to [at, at + its length); the tail chunk is
+// blended with the bytes after the string when all eight lie before limit,
+// and copied exactly otherwise. Returns the string's first pixel.
 inline int32_t WriteString(const LzwChunkEntry* chunks, const LzwChunkEntry* entry, uint8_t* at,
                            const uint8_t* limit) {
     int32_t length = entry->length;
@@ -155,8 +159,10 @@ int32_t ExpandThroughStack(LzwFastDecoder* decoder, int32_t code) {
 void PendString(LzwFastDecoder* decoder, int32_t code) {
     int32_t length = decoder->chunks[code].length;
     decoder->pendingStart = LZW_PENDING_BYTES - length;
-    WriteString(decoder->chunks, &decoder->chunks[code], decoder->pending + decoder->pendingStart,
-                decoder->pending + LZW_PENDING_BYTES);
+    // No limit to blend against: the tail is copied exactly, never blended
+    // with bytes the pending area has not been given.
+    uint8_t* at = decoder->pending + decoder->pendingStart;
+    WriteString(decoder->chunks, &decoder->chunks[code], at, at);
 }
 
 enum : int32_t { ROW_FULL = 0x10000 };  // above every code and failure
