@@ -82,10 +82,8 @@ int32_t DecodeImage(const LoadRequest* request, int32_t stream, GifStreamState* 
     if (minCodeSize > LZW_MAX_CODE_SIZE) return FLT_ERR_FORMAT;
     KernelBlock table(KernCalloc(LZW_TABLE_BYTES, 1));
     if (table.empty()) return FLT_ERR_NOMEM;
-    // Zero-filled: the fast decoder moves strings in whole 8-byte chunks, and
-    // the bytes of a chunk beyond its string must not be heap leftovers that
-    // could reach the rows.
-    KernelBlock stack(KernCalloc(LZW_STACK_BYTES, 1));
+    // Not zero-filled: the fast decoder writes every chunk byte it reads.
+    KernelBlock stack(KernAlloc(LZW_STACK_BYTES));
     if (stack.empty()) return FLT_ERR_NOMEM;
 
     LzwFastDecoder decoder;
