@@ -44,6 +44,11 @@ FUZZ_TARGETS := fuzz_info fuzz_load fuzz_comment fuzz_delete fuzz_save fuzz_lzw_
 FUZZ_SECONDS ?= 600
 FUZZ_WORKERS ?= 1
 
+# Only the fuzz targets and their seeds, not the rest of the tree.
+build-fuzz: deps
+	cmake --preset fuzz > /dev/null
+	cmake --build --preset fuzz -j $(JOBS) --target fuzz_all
+
 fuzz: build-fuzz
 	tools/run-fuzz $(FUZZ_SECONDS) $(FUZZ_WORKERS) $(FUZZ_TARGETS)
 
