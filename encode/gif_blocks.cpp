@@ -15,6 +15,12 @@ enum : uint8_t { GCE_USER_INPUT = 0x02, GCE_TRANSPARENT = 0x01 };
 
 // 21 FF, the identifier's sub-block, the loop block and the terminator.
 enum : int32_t { LOOPING_EXTENSION_BYTES = 2 + 1 + GIF_APPLICATION_ID_BYTES + 1 + GIF_LOOP_BLOCK_BYTES + 1 };
+// 21 F9, the sub-block of four bytes and the terminator.
+enum : int32_t { GRAPHIC_CONTROL_EXTENSION_BYTES = 2 + 1 + GIF_GRAPHIC_CONTROL_BYTES + 1 };
+
+bool HasComment(const SaveRequest* request) {
+    return request->commentTable != nullptr && request->commentTable->text != nullptr;
+}
 
 // The palette index of a colour value: its low byte in index form, otherwise
 // the entry nearest to its colour among the first 2^bits entries (never more
@@ -104,7 +110,7 @@ int32_t WritePageBlocks(const SaveRequest* request, int32_t stream, const Bitmap
                         const PaletteInfo* paletteInfo, const SaveTarget& target) {
     const CommentTable* comments = request->commentTable;
     int32_t result = FLT_OK;
-    if (comments != nullptr && comments->text != nullptr) {
+    if (HasComment(request)) {
         result = WriteExtensionIntroducer(request, stream, GIF_LABEL_COMMENT);
         if (result != FLT_OK) return result;
         result = WriteSubBlocks(request, stream, reinterpret_cast<const uint8_t*>(comments->text), comments->length,
@@ -131,4 +137,15 @@ int32_t WritePageBlocks(const SaveRequest* request, int32_t stream, const Bitmap
     if (result != FLT_OK) return result;
     if (localTable) return WritePalette(request, stream, 1 << localBits, paletteInfo->palette);
     return FLT_OK;
+}
+
+int64_t PageBlocksBeforeImage(const SaveRequest* request) {
+    int64_t bytes = GRAPHIC_CONTROL_EXTENSION_BYTES;
+    if (HasComment(request)) {
+        // 21 FE, a length byte for every sub-block of up to 255 bytes, the
+        // text, the terminator.
+        int64_t length = request->commentTable->length;
+        bytes += 2 + (length + 254) / 255 + length + 1;
+    }
+    return bytes;
 }

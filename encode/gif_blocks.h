@@ -24,4 +24,8 @@ int32_t WriteFileHead(SaveRequest* request, int32_t stream, const BitmapDescript
 int32_t WritePageBlocks(const SaveRequest* request, int32_t stream, const BitmapDescriptor* prepared,
                         const PaletteInfo* paletteInfo, const SaveTarget& target);
 
+// The bytes WritePageBlocks writes in front of the image separator: the
+// comment extension, when there is one, and the graphic control extension.
+int64_t PageBlocksBeforeImage(const SaveRequest* request);
+
 #endif

@@ -117,6 +117,9 @@ int32_t SavePage(SaveRequest* request) {
     hashCodes.Free();
     hashKeys.Free();
 
-    if (result == FLT_OK && PlacesPage(request)) result = PlaceNewPage(request, stream.handle(), target.pageOffset);
+    if (result == FLT_OK && PlacesPage(request)) {
+        int64_t imageOffset = target.pageOffset + PageBlocksBeforeImage(request);
+        result = PlaceNewPage(request, stream.handle(), imageOffset);
+    }
     return result;
 }

@@ -35,6 +35,14 @@ int32_t CopyRange(int32_t stream, uint8_t* buffer, int32_t source, int32_t desti
     return FLT_OK;
 }
 
+// A read that came up short while the last page was sought makes an earlier
+// page look last; moving that one would lose the pages behind it. The last
+// page may begin before the new page's blocks (with blocks that stood behind
+// the former last image), but it ends behind the new image's descriptor.
+bool HoldsNewImage(const PageRange& lastPage, int64_t imageOffset) {
+    return lastPage.first <= imageOffset && lastPage.last > imageOffset;
+}
+
 // The buffer is had before anything is moved, so that its failure leaves the
 // file as it was written.
 bool GetCopyBuffer(KernelBlock* buffer) {
@@ -45,14 +53,12 @@ bool GetCopyBuffer(KernelBlock* buffer) {
 // Puts the last page, the new one, in front of page pageNumber: a gap of its
 // size is opened there, the page is copied into it from where the gap moved
 // it, and a trailer ends the file where that copy began.
-int32_t InsertNewPage(const SaveRequest* request, int32_t stream, int32_t pageNumber, int32_t newPageOffset,
+int32_t InsertNewPage(const SaveRequest* request, int32_t stream, int32_t pageNumber, int64_t imageOffset,
                       KernelBlock* buffer) {
     PageRange target;
     PageRange newPage;
     if (!Locate(request, stream, pageNumber, &target) || !Locate(request, stream, PAGE_LAST, &newPage)) return 0;
-    // A read that came up short while the last page was sought makes an
-    // earlier page look last; moving that one would lose the pages behind it.
-    if (newPage.first != newPageOffset) return FLT_ERR_READ;
+    if (!HoldsNewImage(newPage, imageOffset)) return FLT_ERR_READ;
     int32_t size = newPage.last - newPage.first + 1;
     if (newPage.first > INT32_MAX - size) return FLT_ERR_WRITE;  // beyond what 32-bit offsets reach
     if (!GetCopyBuffer(buffer)) return FLT_ERR_NOMEM;
@@ -69,7 +75,7 @@ int32_t InsertNewPage(const SaveRequest* request, int32_t stream, int32_t pageNu
 
 }  // namespace
 
-int32_t PlaceNewPage(const SaveRequest* request, int32_t stream, int32_t newPageOffset) {
+int32_t PlaceNewPage(const SaveRequest* request, int32_t stream, int64_t imageOffset) {
     const SaveOptions* options = request->options;
     int32_t pageNumber = options->pageNumber;
     KernelBlock buffer;
@@ -79,14 +85,14 @@ int32_t PlaceNewPage(const SaveRequest* request, int32_t stream, int32_t newPage
         if (!Locate(request, stream, PAGE_LAST, &newPage) || !Locate(request, stream, pageNumber, &replaced)) {
             return 0;
         }
-        if (newPage.first != newPageOffset) return FLT_ERR_READ;  // as in InsertNewPage
+        if (!HoldsNewImage(newPage, imageOffset)) return FLT_ERR_READ;
         // Replacing the page just written would remove it: the file stays as
         // written, the new page last.
         if (replaced.first == newPage.first) return FLT_OK;
         if (!GetCopyBuffer(&buffer)) return FLT_ERR_NOMEM;
         int32_t result = MoveTail(request, stream, replaced.last + 1, replaced.first);
         if (result != FLT_OK) return result;
-        newPageOffset -= replaced.last + 1 - replaced.first;
+        imageOffset -= replaced.last + 1 - replaced.first;
     }
-    return InsertNewPage(request, stream, pageNumber, newPageOffset, &buffer);
+    return InsertNewPage(request, stream, pageNumber, imageOffset, &buffer);
 }

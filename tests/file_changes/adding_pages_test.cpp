@@ -243,3 +243,32 @@ TEST(AddingPages, NewFilesWhereThereIsNothingToAddTo) {
         EXPECT_EQ(host.releaseProblem(), "") << c.what;
     }
 }
+
+// Blocks behind the last image belong to the last page, which the appended
+// page becomes part of: they move with it.
+TEST(AddingPages, BlocksBehindTheLastImageMoveWithTheNewPage) {
+    PagedGif gif = ThreeImageGif();
+    const Bytes behind = GifBuilder().comment("after the last image").build();
+    gif.end = Join({behind, TRAILER});
+    Bytes page = NewPage(3);
+    Bytes stale = Join({WithoutFirstByte(behind), page, TRAILER});
+    struct Case {
+        uint32_t optionFlags;
+        int32_t pageNumber;
+        Bytes expected;
+    } cases[] = {
+        {OPT_INSERT_PAGE, 1,
+         Join({gif.head, behind, page, gif.pages[0], gif.pages[1], gif.pages[2], TRAILER, stale})},
+        {OPT_REPLACE_PAGE, 2, Join({gif.head, gif.pages[0], behind, page, gif.pages[2], TRAILER, stale})},
+    };
+    for (const Case& c : cases) {
+        MemoryFiles files;
+        files.put("out.gif", gif.build());
+        SaveHost host(files, 1, 1, {3}, 2, 4);
+        host.options.optionFlags = c.optionFlags;
+        host.options.pageNumber = c.pageNumber;
+        EXPECT_EQ(host.save(), FLT_OK) << c.optionFlags;
+        EXPECT_EQ(files.get("out.gif"), c.expected) << c.optionFlags;
+        EXPECT_EQ(host.releaseProblem(), "") << c.optionFlags;
+    }
+}
