@@ -272,3 +272,42 @@ TEST(AddingPages, BlocksBehindTheLastImageMoveWithTheNewPage) {
         EXPECT_EQ(host.releaseProblem(), "") << c.optionFlags;
     }
 }
+
+// The appended page is compared with the existing file's global table: in
+// count and in every colour.
+TEST(AddingPages, AnAppendedPageWhosePaletteDiffersGetsALocalTable) {
+    std::vector<Rgb> oneDiffers = TestPalette(4);
+    oneDiffers[3].green ^= 1;
+    std::vector<Rgb> fewer = TestPalette(3);
+    std::vector<Rgb> fewerInTable = fewer;
+    fewerInTable.push_back(Rgb{0, 0, 0});
+    struct Case {
+        const char* what;
+        std::vector<Rgb> pageColours;
+        std::vector<Rgb> localTable;
+    } cases[] = {
+        {"one colour differs", oneDiffers, oneDiffers},
+        {"three of the four colours", fewer, fewerInTable},
+    };
+    for (const Case& c : cases) {
+        PagedGif gif = ThreeImageGif();
+        MemoryFiles files;
+        files.put("out.gif", gif.build());
+        SaveHost host(files, 1, 1, {3}, 2, 4);
+        host.setPaletteColours(c.pageColours);
+        host.request.saveFlags = SAVE_APPEND;
+        EXPECT_EQ(host.save(), FLT_OK) << c.what;
+        Bytes expected = gif.build();
+        expected.pop_back();
+        expected = Join({expected,
+                         GifBuilder()
+                             .graphicControl(0, 0, 0)
+                             .imageDescriptorFlags(0, 0, 1, 1, 0x81)
+                             .colorTable(c.localTable)
+                             .byte(2)
+                             .bytes(OnePixelData(2, 3))
+                             .build(),
+                         TRAILER});
+        EXPECT_EQ(files.get("out.gif"), expected) << c.what;
+    }
+}
