@@ -80,18 +80,24 @@ void ExpectClosed(const MemoryFiles& files) {
     EXPECT_EQ(files.count(StreamOp::Close), 1);
 }
 
+// Capacities of 2 GiB and more are sizes, not negative numbers: the copy is
+// the comment's length.
 TEST(Comment, BufferLargerThanComment) {
-    MemoryFiles files;
-    files.put("page.gif", CommentedPage());
-    CommentCall call(files);
-    call.setBuffer(400);
-    EXPECT_EQ(call.run(1), 300);
-    EXPECT_EQ(call.copied(300), Text(300));
-    EXPECT_TRUE(call.untouched(300)) << "no terminating zero is added";
-    ExpectClosed(files);
-    ASSERT_GE(files.log().size(), 1u);
-    EXPECT_EQ(files.log()[0].argument, STREAM_MODE_READ);
-    EXPECT_EQ(files.log()[0].origin, STREAM_PERMIT_READ);
+    for (uint32_t capacity : {400u, 0x80000000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(capacity);
+        MemoryFiles files;
+        files.put("page.gif", CommentedPage());
+        CommentCall call(files);
+        call.setBuffer(400);
+        call.request.bufferSize = capacity;
+        EXPECT_EQ(call.run(1), 300);
+        EXPECT_EQ(call.copied(300), Text(300));
+        EXPECT_TRUE(call.untouched(300)) << "no terminating zero is added";
+        ExpectClosed(files);
+        ASSERT_GE(files.log().size(), 1u);
+        EXPECT_EQ(files.log()[0].argument, STREAM_MODE_READ);
+        EXPECT_EQ(files.log()[0].origin, STREAM_PERMIT_READ);
+    }
 }
 
 TEST(Comment, BufferSmallerThanCommentGetsTheFirstBytes) {

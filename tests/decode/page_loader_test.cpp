@@ -264,6 +264,31 @@ TEST(PageLoader, PacksRowsToTheBitmapsDepth) {
     }
 }
 
+// A host whose rows are wider than four bytes a pixel: the row handed on with
+// its bytesPerLine holds the pixels and zeros after them, directly and
+// through the bitmap's storage.
+TEST(PageLoader, RowsAsWideAsTheHostsBytesPerLine) {
+    const int width = 3, height = 3, bytesPerLine = 40;
+    Bytes pixels = PatternPixels(width, height, 256);
+    for (bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced);
+        MemoryFiles files;
+        files.put("page.gif", OnePageFile(width, height, pixels, interlaced));
+        HostFile file(files);
+        ASSERT_EQ(file.describe(1), FLT_OK);
+        HostBitmap bitmap(width, height, 8);
+        bitmap.descriptor.bytesPerLine = bytesPerLine;
+        PageLoad load(file, bitmap);
+        ASSERT_EQ(load.run(), FLT_OK);
+        ASSERT_EQ(load.rows.size(), 3u);
+        for (int r = 0; r < height; ++r) {
+            Bytes expected = PixelRow(pixels, width, r);
+            expected.resize(bytesPerLine, 0);
+            EXPECT_EQ(load.rows[r].bytes, expected);
+        }
+    }
+}
+
 // Data that ends early: the rows decoded before are delivered, then the
 // failure is the load's result.
 TEST(PageLoader, DataThatEndsEarly) {
