@@ -461,6 +461,11 @@ TEST(PageLoader, WalksWhenNoStateIsCached) {
     EXPECT_EQ(bitmap.descriptor.delay, 90u);
     EXPECT_EQ(file.info.pageNumber, 2);
     EXPECT_EQ(ResumeOffset(file), static_cast<int32_t>(files.get("page.gif").size()) - 1);
+    // The load opens the file itself, for reading only.
+    ASSERT_FALSE(files.log().empty());
+    EXPECT_EQ(files.log()[0].op, StreamOp::Open);
+    EXPECT_EQ(files.log()[0].argument, STREAM_MODE_READ);
+    EXPECT_EQ(files.log()[0].origin, STREAM_PERMIT_READ);
 }
 
 TEST(PageLoader, RequestsThatCannotBeServed) {
