@@ -2,166 +2,213 @@
 
 #include <string.h>
 
-#include "frame/kernel_library.h"
-#include "frame/stream_io.h"
+#include "encode/lzw_code_stream.h"
+#include "encode/lzw_rows.h"
+#include "encode/lzw_string_table.h"
 
 namespace {
 
-// Entry n keeps the low n bits.
-const uint32_t CODE_MASKS[17] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F, 0x007F, 0x00FF,
-                                 0x01FF, 0x03FF, 0x07FF, 0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
-
-// The rows of an interlaced page come in four passes: every eighth row from
-// 0, every eighth from 4, every fourth from 2, every second from 1.
-const int32_t PASS_START[4] = {0, 4, 2, 1};
-const int32_t PASS_STEP[4] = {8, 8, 4, 2};
-
-// Which image row comes next. row reaches height or beyond when the page is
-// done.
-struct RowOrder {
-    int32_t row;
-    int32_t pass;
-    int32_t height;
-    bool interlaced;
+// One encoding beside its record: the code stream, the string table with
+// its cache, and the string being matched with its last pixel, which carry
+// from one row into the next.
+struct PixelCoder {
+    CodeStream codes;
+    uint32_t* slots;
+    uint16_t* cache;
+    uint32_t cacheBytes;
+    bool cacheInUse;  // zeroed once, then kept for the page
+    bool pairCache;   // minimum code size 2: the cache of two-colour rows
+    int32_t clearCode;
+    int32_t initialCodeSize;
+    uint32_t prefix;
+    uint32_t previous;
 };
 
-void AdvanceRow(RowOrder* order) {
-    if (!order->interlaced) {
-        ++order->row;
-        return;
+void UseCache(PixelCoder* coder) {
+    if (coder->cacheInUse) return;
+    memset(coder->cache, 0, coder->cacheBytes);
+    coder->cacheInUse = true;
+}
+
+// The string table is full: it starts afresh behind a clear code, and the
+// cache with it.
+[[gnu::noinline]] void RestartTable(PixelCoder* coder) {
+    ClearSlots(coder->slots);
+    if (coder->cacheInUse) memset(coder->cache, 0, coder->cacheBytes);
+    coder->codes.nextCode = coder->clearCode + 2;
+    AppendCode(&coder->codes, static_cast<uint32_t>(coder->clearCode));
+    ResetWidth(&coder->codes, coder->initialCodeSize);
+}
+
+// A miss: emits the code of the string matched so far and enters the string
+// with its next pixel at the slot where the look-up ended, over the key 0 if
+// it ended there; when the table is full it starts afresh instead. Returns
+// false after a short write.
+inline bool EndString(PixelCoder* coder, uint32_t prefix, uint32_t slot, uint32_t word, uint32_t shiftedKey) {
+    CodeStream* codes = &coder->codes;
+    AppendCode(codes, prefix);
+    if (codes->writeResult != FLT_OK) return false;
+    WidenAfterCode(codes);
+    int32_t code = codes->nextCode;
+    if (code >= LZW_CODE_LIMIT) {
+        RestartTable(coder);
+        return codes->writeResult == FLT_OK;
     }
-    order->row += PASS_STEP[order->pass];
-    while (order->row >= order->height && order->pass < 3) {
-        ++order->pass;
-        order->row = PASS_START[order->pass];
+    if (word <= CODE_FIELD) coder->cache[KEY_ZERO_ENTRY] = 0;
+    coder->slots[slot] = shiftedKey | static_cast<uint32_t>(code);
+    codes->nextCode = code + 1;
+    return true;
+}
+
+// Beyond every code: the step failed on a short write.
+constexpr uint32_t STEP_FAILED = 0x1000;
+
+// The string's step by one pixel once its first slot holds another key (or
+// the code 4095, or nothing): the rest of the probe, and a miss where it
+// ends, which codes the string and begins the next one with the pixel.
+// Returns the next string's code: the string with the pixel when the table
+// holds it, else the pixel; or STEP_FAILED. Out of line, so that the pixel
+// loops keep their few values in registers.
+[[gnu::noinline]] uint32_t StepPastFirstSlot(PixelCoder* coder, uint32_t prefix, uint32_t pixel, uint32_t slot) {
+    uint32_t shiftedKey = ShiftedKey(pixel, prefix);
+    uint32_t word = coder->slots[slot];
+    if (word != EMPTY_SLOT) {
+        uint32_t match = word ^ shiftedKey;
+        if (match > CODE_FIELD) {
+            slot = ProbeSlot(coder->slots, shiftedKey, slot, &word);
+            match = word ^ shiftedKey;
+        }
+        if (word != EMPTY_SLOT && match <= CODE_FIELD) return match;
     }
+    return EndString(coder, prefix, slot, word, shiftedKey) ? pixel : STEP_FAILED;
 }
 
-// Two writes per sub-block: the length byte, then the data.
-void FlushPacket(int32_t stream, LzwEncoder* encoder) {
-    int32_t length = encoder->packetLength;
-    if (length == 0) return;
-    encoder->packetLength = 0;
-    if (encoder->writeResult != FLT_OK) return;
-    uint8_t lengthByte = static_cast<uint8_t>(length);
-    if (StreamWrite(stream, &lengthByte, 1) != 1 || StreamWrite(stream, encoder->packet, length) != length) {
-        encoder->writeResult = FLT_ERR_WRITE;
+// The code of the string with the pixel, from the next string a step gave:
+// that string itself when the table found it (a code above the clear code),
+// else (a pixel) the code just entered, or 0 when the table started afresh
+// instead.
+inline uint32_t StepCode(const PixelCoder* coder, uint32_t next) {
+    if (next > static_cast<uint32_t>(coder->clearCode)) return next;
+    uint32_t entered = static_cast<uint32_t>(coder->codes.nextCode - 1);
+    return entered > static_cast<uint32_t>(coder->clearCode + 1) ? entered : 0;
+}
+
+// The first slot's word against the key: below 4095 it is the key's code.
+// (An empty slot against the key of pixel 255 after code 4095 gives 4095.)
+inline uint32_t FirstSlotMatch(const uint32_t* slots, uint32_t pixel, uint32_t prefix) {
+    return slots[FirstSlot(pixel, prefix)] ^ ShiftedKey(pixel, prefix);
+}
+
+// Runs the pixels from `pixel` up to `end` through the string table: each
+// pixel one look-up while the string grows, a code at each miss. Returns
+// FLT_OK or FLT_ERR_WRITE.
+[[gnu::noinline]] int32_t EncodePixels(PixelCoder* coder, const uint8_t* pixel, const uint8_t* end) {
+    const uint32_t* slots = coder->slots;
+    uint32_t prefix = coder->prefix;
+    while (pixel < end) {
+        uint32_t c = *pixel++;
+        uint32_t match = FirstSlotMatch(slots, c, prefix);
+        if (__builtin_expect(match < CODE_FIELD, 1)) {
+            prefix = match;
+            continue;
+        }
+        prefix = StepPastFirstSlot(coder, prefix, c, FirstSlot(c, prefix));
+        if (prefix == STEP_FAILED) return FLT_ERR_WRITE;
     }
-}
-
-void AppendByte(int32_t stream, LzwEncoder* encoder, uint8_t value) {
-    encoder->packet[encoder->packetLength++] = value;
-    if (encoder->packetLength >= LZW_PACKET_BYTES) FlushPacket(stream, encoder);
-}
-
-// Every byte 0xFF: every key -1, the empty slot.
-void ClearHashKeys(int32_t* hashKeys, int32_t hashSize) {
-    memset(hashKeys, 0xFF, static_cast<size_t>(hashSize) * sizeof(int32_t));
-}
-
-// The number of doublings that take hashSize to 65536 or more, taken from 8:
-// spreads the pixel over the slot bits above the prefix.
-int32_t HashShift(int32_t hashSize) {
-    int32_t doublings = 0;
-    for (int32_t size = hashSize; size > 0 && size < 65536; size *= 2) ++doublings;
-    return 8 - doublings;
-}
-
-// The slot that holds key, or the slot where a miss stores it. A probe moves
-// by hashSize - slot each step; a slot holding 0 or an empty one ends it.
-int32_t FindSlot(const int32_t* hashKeys, int32_t hashSize, int32_t key, int32_t slot) {
-    int32_t stored = hashKeys[slot];
-    if (stored == key || stored < 0) return slot;
-    int32_t displacement = slot == 0 ? 1 : hashSize - slot;
-    do {
-        slot -= displacement;
-        if (slot < 0) slot += hashSize;
-        stored = hashKeys[slot];
-    } while (stored != key && stored > 0);
-    return slot;
-}
-
-// Codes stand for pixels below the clear code only; a prepared bitmap with
-// more bits than the page asked for can hold others.
-bool RowFitsCodeSize(const uint8_t* row, int32_t width, int32_t clearCode) {
-    if (clearCode > 0xFF) return true;
-    uint8_t seen = 0;
-    for (int32_t x = 0; x < width; ++x) seen |= row[x];
-    return (seen & ~(clearCode - 1)) == 0;
-}
-
-struct RowSource {
-    const SaveRequest* request;
-    BitmapDescriptor* bitmap;
-    BitmapDescriptor* prepared;
-    uint8_t* rowBuffer;
-    uint32_t saveFlags;
-    uint32_t callbackParam1;
-    uint32_t callbackParam2;
-    PaletteInfo* paletteInfo;
-};
-
-// Fetches image row y from the host and unpacks it to one index per byte.
-int32_t FetchImageRow(const RowSource& source, int32_t y, int32_t clearCode) {
-    BitmapDescriptor* bitmap = source.bitmap;
-    int32_t bitmapRow = bitmap->rowOrder == ROW_ORDER_BOTTOM_FIRST ? bitmap->height - 1 - y : y;
-    FetchRowCallback fetchRow = source.request->fetchRow;
-    int32_t result = fetchRow(bitmap, source.prepared, source.rowBuffer, bitmapRow, 1, source.saveFlags,
-                              source.callbackParam1, source.callbackParam2, source.paletteInfo);
-    if (result != 1) return result;
-    const PaletteEntry* palette = source.paletteInfo->palette;
-    ConvertRow(source.rowBuffer, source.prepared->width, source.prepared->bitsPerPixel, 8, 1, 1, palette, palette);
-    if (!RowFitsCodeSize(source.rowBuffer, bitmap->width, clearCode)) return FLT_ERR_BPP;
+    coder->prefix = prefix;
     return FLT_OK;
 }
 
-}  // namespace
-
-void LzwPutCode(int32_t stream, const SaveRequest*, LzwEncoder* encoder, int32_t code) {
-    encoder->bitBuffer &= CODE_MASKS[encoder->bitCount];
-    if (encoder->bitCount > 0) {
-        encoder->bitBuffer |= static_cast<uint32_t>(code) << encoder->bitCount;
-    } else {
-        encoder->bitBuffer = static_cast<uint32_t>(code);
-    }
-    encoder->bitCount += encoder->codeSize;
-    while (encoder->bitCount >= 8) {
-        AppendByte(stream, encoder, static_cast<uint8_t>(encoder->bitBuffer));
-        encoder->bitBuffer >>= 8;
-        encoder->bitCount -= 8;
-    }
-
-    // The width grows after the code that was emitted when the last code of
-    // the current width had been assigned; a clear code returns it to the
-    // initial width.
-    if (encoder->nextCode > encoder->maxCode || encoder->resetPending) {
-        if (encoder->resetPending) {
-            encoder->codeSize = encoder->initialCodeSize;
-            encoder->maxCode = (1 << encoder->codeSize) - 1;
-            encoder->resetPending = 0;
-        } else {
-            ++encoder->codeSize;
-            encoder->maxCode =
-                encoder->codeSize == encoder->maxCodeSize ? encoder->codeLimit : (1 << encoder->codeSize) - 1;
+// The same for a row made mostly of runs: a pixel that repeats the last one
+// takes the string's next step from the run cache where it is known there.
+// The cache learns each step the table finds or enters.
+[[gnu::noinline]] int32_t EncodeRunPixels(PixelCoder* coder, const uint8_t* pixel, const uint8_t* end) {
+    const uint32_t* slots = coder->slots;
+    uint16_t* runs = coder->cache;
+    uint32_t prefix = coder->prefix;
+    uint32_t previous = coder->previous;
+    while (pixel < end) {
+        uint32_t c = *pixel++;
+        if (c == previous) {
+            uint32_t cached = runs[prefix];
+            if (cached != 0) {
+                prefix = cached;
+                continue;
+            }
         }
+        uint32_t next = FirstSlotMatch(slots, c, prefix);
+        if (next >= CODE_FIELD) next = StepPastFirstSlot(coder, prefix, c, FirstSlot(c, prefix));
+        if (next == STEP_FAILED) return FLT_ERR_WRITE;
+        if (c == previous) runs[prefix] = static_cast<uint16_t>(StepCode(coder, next));
+        previous = c;
+        prefix = next;
     }
-
-    if (code == encoder->endCode) {
-        // The last byte's bits above the end code are zero.
-        while (encoder->bitCount > 0) {
-            AppendByte(stream, encoder, static_cast<uint8_t>(encoder->bitBuffer));
-            encoder->bitBuffer >>= 8;
-            encoder->bitCount -= 8;
-        }
-        encoder->bitCount = 0;
-        FlushPacket(stream, encoder);
-    }
+    coder->prefix = prefix;
+    coder->previous = previous;
+    return FLT_OK;
 }
+
+// The same for a row of pixels 0 and 1 at minimum code size 2: every step is
+// taken from the pair cache where it is known there. The cache learns each
+// step the table finds or enters.
+[[gnu::noinline]] int32_t EncodePairPixels(PixelCoder* coder, const uint8_t* pixel, const uint8_t* end) {
+    const uint32_t* slots = coder->slots;
+    uint16_t* pairs = coder->cache;
+    uint32_t prefix = coder->prefix;
+    while (pixel < end) {
+        uint32_t c = *pixel++;
+        uint32_t cached = pairs[2 * prefix + c];
+        if (__builtin_expect(cached != 0, 1)) {
+            prefix = cached;
+            continue;
+        }
+        uint32_t next = FirstSlotMatch(slots, c, prefix);
+        if (next >= CODE_FIELD) next = StepPastFirstSlot(coder, prefix, c, FirstSlot(c, prefix));
+        if (next == STEP_FAILED) return FLT_ERR_WRITE;
+        pairs[2 * prefix + c] = static_cast<uint16_t>(StepCode(coder, next));
+        prefix = next;
+    }
+    coder->prefix = prefix;
+    return FLT_OK;
+}
+
+// Whether most pixels of the row repeat the one before, judged on every
+// fourth pair: there the run cache saves the probes.
+bool RowRunsLong(const uint8_t* row, int32_t width) {
+    int32_t pairs = 0;
+    int32_t repeats = 0;
+    for (int32_t x = 0; x + 1 < width; x += 4) {
+        ++pairs;
+        repeats += row[x] == row[x + 1];
+    }
+    return repeats * 4 >= pairs * 3;
+}
+
+// Encodes the row's pixels from x on with the loop that suits it.
+int32_t EncodeRow(PixelCoder* coder, const uint8_t* row, int32_t x, int32_t width, uint32_t pixelBits) {
+    int32_t result;
+    if (coder->pairCache ? pixelBits <= 1 : RowRunsLong(row, width)) {
+        UseCache(coder);
+        result = coder->pairCache ? EncodePairPixels(coder, row + x, row + width)
+                                  : EncodeRunPixels(coder, row + x, row + width);
+    } else {
+        result = EncodePixels(coder, row + x, row + width);
+    }
+    coder->previous = row[width - 1];
+    return result;
+}
+
+}  // namespace
 
 int32_t LzwEncodeImage(const SaveRequest* request, LzwEncoder* encoder, int32_t initialCodeSize, int32_t stream,
                        BitmapDescriptor* bitmap, BitmapDescriptor* prepared, uint8_t* rowBuffer,
                        uint32_t saveFlags, uint32_t callbackParam1, uint32_t callbackParam2, int32_t* hashKeys,
                        int32_t* hashCodes, PaletteInfo* paletteInfo) {
+    // The table's size, the key and the slot are fixed at compile time.
+    if (encoder->maxCodeSize != LZW_MAX_CODE_BITS || encoder->codeLimit != LZW_CODE_LIMIT ||
+        encoder->hashSize != LZW_HASH_SIZE) {
+        return FLT_ERR_PARAM;
+    }
     encoder->initialCodeSize = initialCodeSize;
     encoder->codeSize = initialCodeSize;
     encoder->maxCode = (1 << encoder->codeSize) - 1;
@@ -174,9 +221,6 @@ int32_t LzwEncodeImage(const SaveRequest* request, LzwEncoder* encoder, int32_t 
 
     const int32_t width = bitmap->width;
     const int32_t height = bitmap->height;
-    const int32_t hashSize = encoder->hashSize;
-    const int32_t maxCodeSize = encoder->maxCodeSize;
-    const int32_t hashShift = HashShift(hashSize);
 
     // A page without pixels has no row to fetch: its data is a clear code and
     // the end code.
@@ -190,49 +234,40 @@ int32_t LzwEncodeImage(const SaveRequest* request, LzwEncoder* encoder, int32_t 
                               saveFlags, callbackParam1, callbackParam2, paletteInfo};
     RowOrder order = {0, 0, height, (request->options->optionFlags & OPT_INTERLACE) != 0};
 
-    int32_t result = FetchImageRow(source, order.row, encoder->clearCode);
+    uint32_t pixelBits = 0;
+    int32_t result = FetchImageRow(source, order.row, encoder->clearCode, &pixelBits);
     if (result != FLT_OK) return result;
     AdvanceRow(&order);
 
-    int32_t prefix = rowBuffer[0];
-    int32_t x = 1;
-    ClearHashKeys(hashKeys, hashSize);
+    uint32_t* slots = reinterpret_cast<uint32_t*>(hashKeys);
+    ClearSlots(slots);
     LzwPutCode(stream, request, encoder, encoder->clearCode);
     if (encoder->writeResult != FLT_OK) return encoder->writeResult;
 
+    bool pairCache = encoder->clearCode == 4;
+    PixelCoder coder = {OpenCodeStream(encoder, stream),
+                        slots,
+                        reinterpret_cast<uint16_t*>(hashCodes),
+                        static_cast<uint32_t>(pairCache ? PAIR_CACHE_ENTRIES : RUN_CACHE_ENTRIES) * 2,
+                        false,
+                        pairCache,
+                        encoder->clearCode,
+                        initialCodeSize,
+                        rowBuffer[0],
+                        rowBuffer[0]};
+    int32_t x = 1;
     for (;;) {
-        for (; x < width; ++x) {
-            int32_t pixel = rowBuffer[x];
-            int32_t key = (pixel << maxCodeSize) + prefix;
-            int32_t slot = FindSlot(hashKeys, hashSize, key, (pixel << hashShift) ^ prefix);
-            if (hashKeys[slot] == key) {
-                prefix = hashCodes[slot];
-                continue;
-            }
-
-            LzwPutCode(stream, request, encoder, prefix);
-            if (encoder->writeResult != FLT_OK) return encoder->writeResult;
-            prefix = pixel;
-            if (encoder->nextCode < encoder->codeLimit) {
-                hashCodes[slot] = encoder->nextCode++;
-                hashKeys[slot] = key;
-            } else {
-                // The string table is full: start it afresh.
-                ClearHashKeys(hashKeys, hashSize);
-                encoder->nextCode = encoder->clearCode + 2;
-                encoder->resetPending = 1;
-                LzwPutCode(stream, request, encoder, encoder->clearCode);
-                if (encoder->writeResult != FLT_OK) return encoder->writeResult;
-            }
-        }
+        result = EncodeRow(&coder, rowBuffer, x, width, pixelBits);
+        CloseCodeStream(coder.codes, encoder);
+        if (result != FLT_OK) return result;
         if (order.row >= height) break;
-        result = FetchImageRow(source, order.row, encoder->clearCode);
+        result = FetchImageRow(source, order.row, encoder->clearCode, &pixelBits);
         if (result != FLT_OK) return result;
         AdvanceRow(&order);
         x = 0;
     }
 
-    LzwPutCode(stream, request, encoder, prefix);
+    LzwPutCode(stream, request, encoder, static_cast<int32_t>(coder.prefix));
     LzwPutCode(stream, request, encoder, encoder->endCode);
     return encoder->writeResult;
 }

@@ -40,8 +40,10 @@ struct LzwEncoder {
 // 9. Returns FLT_OK once the end code is written, the first result of
 // fetchRow other than 1, FLT_ERR_WRITE for a short packet write, or
 // FLT_ERR_BPP for a row holding a pixel at or above the clear code (checked
-// before any code of that row is written). A page without rows or columns
-// fetches nothing and is written as a clear code and the end code.
+// before any code of that row is written); FLT_ERR_PARAM, before anything is
+// fetched or written, when the record asks for another table than that one.
+// A page without rows or columns fetches nothing and is written as a clear
+// code and the end code.
 int32_t LzwEncodeImage(const SaveRequest* request, LzwEncoder* encoder, int32_t initialCodeSize, int32_t stream,
                        BitmapDescriptor* bitmap, BitmapDescriptor* prepared, uint8_t* rowBuffer,
                        uint32_t saveFlags, uint32_t callbackParam1, uint32_t callbackParam2, int32_t* hashKeys,

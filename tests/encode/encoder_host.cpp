@@ -60,7 +60,8 @@ TestImage GradientImage(int32_t width, int32_t height, int32_t colors) {
     return image;
 }
 
-EncoderHost::EncoderHost(const TestImage& page, int32_t minCodeSize) : image(page), minCodeSize(minCodeSize) {}
+EncoderHost::EncoderHost(const TestImage& page, int32_t minCodeSize)
+    : image(page), minCodeSize(minCodeSize), encode(LzwEncodeImage) {}
 
 int32_t FLT_CALL EncoderHost::FetchRow(BitmapDescriptor* bitmap, BitmapDescriptor* prepared, uint8_t* rowBuffer,
                                        int32_t rowIndex, int32_t rowCount, uint32_t saveFlags,
@@ -119,8 +120,10 @@ int32_t EncoderHost::run() {
     size_t rowBytes = std::max<size_t>({static_cast<size_t>(std::max(preparedWidth, 0)),
                                         static_cast<size_t>(bitmap_.bytesPerLine), static_cast<size_t>(bytesPerLine)});
     Bytes rowBuffer(rowBytes);
-    std::vector<int32_t> hashKeys(LZW_HASH_SIZE);
-    std::vector<int32_t> hashCodes(LZW_HASH_SIZE);
+    // As a kernel block comes: whatever the encoder reads before it writes is
+    // this pattern.
+    std::vector<int32_t> hashKeys(LZW_HASH_SIZE, 0x5A5A5A5A);
+    std::vector<int32_t> hashCodes(LZW_HASH_SIZE, 0x5A5A5A5A);
 
     MemoryFiles files;
     InstallSettings(files.settings());
@@ -138,9 +141,9 @@ int32_t EncoderHost::run() {
     fetchedRows.clear();
     badFetchArguments = 0;
     PixkernFailAllocation(0);
-    int32_t result = LzwEncodeImage(&request_, &encoder, minCodeSize + 1, stream, &bitmap_, &prepared_,
-                                    rowBuffer.data(), request_.saveFlags, request_.callbackParam1,
-                                    request_.callbackParam2, hashKeys.data(), hashCodes.data(), &paletteInfo_);
+    int32_t result = encode(&request_, &encoder, minCodeSize + 1, stream, &bitmap_, &prepared_, rowBuffer.data(),
+                            request_.saveFlags, request_.callbackParam1, request_.callbackParam2, hashKeys.data(),
+                            hashCodes.data(), &paletteInfo_);
     allocations = PixkernAllocationCount();
     writes = files.count(StreamOp::Write);
     StreamClose(stream);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "encode/lzw_encoder.h"
 #include "frame/host_records.h"
 #include "tests/support/gif_builder.h"
 #include "tests/support/memory_streams.h"
@@ -24,7 +25,15 @@ TestImage FlatImage(int32_t width, int32_t height, uint8_t value);
 // Colour index rising with x + y, wrapping at colors.
 TestImage GradientImage(int32_t width, int32_t height, int32_t colors);
 
-// One run of LzwEncodeImage against the fake host.
+// LzwEncodeImage, or the plain encoder that referees it.
+using EncodeImageFunction = int32_t (*)(const SaveRequest* request, LzwEncoder* encoder, int32_t initialCodeSize,
+                                        int32_t stream, BitmapDescriptor* bitmap, BitmapDescriptor* prepared,
+                                        uint8_t* rowBuffer, uint32_t saveFlags, uint32_t callbackParam1,
+                                        uint32_t callbackParam2, int32_t* hashKeys, int32_t* hashCodes,
+                                        PaletteInfo* paletteInfo);
+
+// One run of an encoder (LzwEncodeImage unless told otherwise) against the
+// fake host.
 class EncoderHost {
 public:
     explicit EncoderHost(const TestImage& image, int32_t minCodeSize = 8);
@@ -37,6 +46,7 @@ public:
     int32_t rowOrder = ROW_ORDER_TOP_FIRST;
     uint8_t rowPadding = 0;  // the bytes of a fetched row beyond its pixels
     int32_t preparedExtra = 0;  // columns and rows the prepared bitmap has beyond the page
+    EncodeImageFunction encode;
 
     // Faults: the fetch numbered failFetch (from 0) returns failResult; the
     // stream's write faults count from the first write of the encoder.
