@@ -40,7 +40,7 @@ test-threads-drd: deps
 
 # Fuzz targets: `make fuzz` runs each for FUZZ_SECONDS with FUZZ_WORKERS
 # processes; `make test` runs each for a short, fixed time.
-FUZZ_TARGETS := fuzz_info fuzz_load fuzz_comment fuzz_delete fuzz_save fuzz_lzw_decoders
+FUZZ_TARGETS := fuzz_info fuzz_load fuzz_comment fuzz_delete fuzz_save fuzz_lzw_decoders fuzz_lzw_encoders
 FUZZ_SECONDS ?= 600
 FUZZ_WORKERS ?= 1
 
