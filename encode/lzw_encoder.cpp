@@ -181,7 +181,7 @@ bool RowRunsLong(const uint8_t* row, int32_t width) {
         ++pairs;
         repeats += row[x] == row[x + 1];
     }
-    return repeats * 4 >= pairs * 3;
+    return pairs > 0 && repeats * 4 >= pairs * 3;
 }
 
 // Encodes the row's pixels from x on with the loop that suits it.

@@ -135,7 +135,7 @@ int32_t EncoderHost::run() {
     LzwEncoder encoder{};
     encoder.maxCodeSize = LZW_MAX_CODE_BITS;
     encoder.codeLimit = LZW_CODE_LIMIT;
-    encoder.hashSize = LZW_HASH_SIZE;
+    encoder.hashSize = hashSize;
     encoder.bitBuffer = 0;
     encoder.bitCount = 0;
     fetchedRows.clear();

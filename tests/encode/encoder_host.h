@@ -47,6 +47,7 @@ public:
     uint8_t rowPadding = 0;  // the bytes of a fetched row beyond its pixels
     int32_t preparedExtra = 0;  // columns and rows the prepared bitmap has beyond the page
     EncodeImageFunction encode;
+    int32_t hashSize = LZW_HASH_SIZE;  // what the record asks for
 
     // Faults: the fetch numbered failFetch (from 0) returns failResult; the
     // stream's write faults count from the first write of the encoder.

@@ -258,6 +258,16 @@ TEST(LzwEncoder, RowWithPixelAtClearCodeFails) {
     }
 }
 
+// The table's size is fixed: a record asking for another one is refused
+// before anything is fetched or written.
+TEST(LzwEncoder, RefusesAnotherTableSize) {
+    EncoderHost host(RandomImage(20, 3, 4, 45, 1), 2);
+    host.hashSize = 4099;
+    EXPECT_EQ(host.run(), FLT_ERR_PARAM);
+    EXPECT_TRUE(host.fetchedRows.empty());
+    EXPECT_TRUE(host.output.empty());
+}
+
 // The saved bitmap's width and height make the page: bytes of the row buffer
 // beyond them are not pixels, and rows beyond them are not fetched.
 TEST(LzwEncoder, TakesThePageSizeFromTheSavedBitmap) {
