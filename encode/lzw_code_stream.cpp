@@ -11,9 +11,9 @@ const uint32_t CODE_MASKS[17] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F,
 }  // namespace
 
 CodeStream OpenCodeStream(LzwEncoder* encoder, int32_t stream) {
-    return CodeStream{encoder->bitBuffer,    encoder->bitCount,    encoder->codeSize,
-                      encoder->maxCode,      encoder->nextCode,    encoder->packetLength,
-                      encoder->writeResult, stream,               encoder->packet};
+    return CodeStream{encoder->bitBuffer, encoder->bitCount,     encoder->codeSize,    encoder->maxCode,
+                      encoder->nextCode,  encoder->packetLength, encoder->writeResult, stream,
+                      encoder->packet};
 }
 
 void CloseCodeStream(const CodeStream& codes, LzwEncoder* encoder) {

@@ -44,7 +44,8 @@ void UseCache(PixelCoder* coder) {
 // with its next pixel at the slot where the look-up ended, over the key 0 if
 // it ended there; when the table is full it starts afresh instead. Returns
 // false after a short write.
-inline bool EndString(PixelCoder* coder, uint32_t prefix, uint32_t slot, uint32_t word, uint32_t shiftedKey) {
+[[gnu::always_inline]] inline bool EndString(PixelCoder* coder, uint32_t prefix, uint32_t slot, uint32_t word,
+                                             uint32_t shiftedKey) {
     CodeStream* codes = &coder->codes;
     AppendCode(codes, prefix);
     if (codes->writeResult != FLT_OK) return false;
@@ -67,9 +68,9 @@ constexpr uint32_t STEP_FAILED = 0x1000;
 // the code 4095, or nothing): the rest of the probe, and a miss where it
 // ends, which codes the string and begins the next one with the pixel.
 // Returns the next string's code: the string with the pixel when the table
-// holds it, else the pixel; or STEP_FAILED. Out of line, so that the pixel
-// loops keep their few values in registers.
-[[gnu::noinline]] uint32_t StepPastFirstSlot(PixelCoder* coder, uint32_t prefix, uint32_t pixel, uint32_t slot) {
+// holds it, else the pixel; or STEP_FAILED.
+[[gnu::always_inline]] inline uint32_t StepPastFirstSlot(PixelCoder* coder, uint32_t prefix, uint32_t pixel,
+                                                         uint32_t slot) {
     uint32_t shiftedKey = ShiftedKey(pixel, prefix);
     uint32_t word = coder->slots[slot];
     if (word != EMPTY_SLOT) {
@@ -81,6 +82,13 @@ constexpr uint32_t STEP_FAILED = 0x1000;
         if (word != EMPTY_SLOT && match <= CODE_FIELD) return match;
     }
     return EndString(coder, prefix, slot, word, shiftedKey) ? pixel : STEP_FAILED;
+}
+
+// The same out of line, for the loops that seldom take it, so that they
+// keep their few values in registers.
+[[gnu::noinline]] uint32_t StepPastFirstSlotOutOfLine(PixelCoder* coder, uint32_t prefix, uint32_t pixel,
+                                                      uint32_t slot) {
+    return StepPastFirstSlot(coder, prefix, pixel, slot);
 }
 
 // The code of the string with the pixel, from the next string a step gave:
@@ -100,23 +108,27 @@ inline uint32_t FirstSlotMatch(const uint32_t* slots, uint32_t pixel, uint32_t p
 }
 
 // Runs the pixels from `pixel` up to `end` through the string table: each
-// pixel one look-up while the string grows, a code at each miss. Returns
+// pixel one look-up while the string grows, a code at each miss. Works on a
+// copy of the coder, which the compiler may keep in registers. Returns
 // FLT_OK or FLT_ERR_WRITE.
-[[gnu::noinline]] int32_t EncodePixels(PixelCoder* coder, const uint8_t* pixel, const uint8_t* end) {
-    const uint32_t* slots = coder->slots;
-    uint32_t prefix = coder->prefix;
+[[gnu::noinline]] int32_t EncodePixels(PixelCoder* shared, const uint8_t* pixel, const uint8_t* end) {
+    PixelCoder coder = *shared;
+    int32_t result = FLT_OK;
     while (pixel < end) {
         uint32_t c = *pixel++;
-        uint32_t match = FirstSlotMatch(slots, c, prefix);
-        if (__builtin_expect(match < CODE_FIELD, 1)) {
-            prefix = match;
+        uint32_t match = FirstSlotMatch(coder.slots, c, coder.prefix);
+        if (match < CODE_FIELD) {
+            coder.prefix = match;
             continue;
         }
-        prefix = StepPastFirstSlot(coder, prefix, c, FirstSlot(c, prefix));
-        if (prefix == STEP_FAILED) return FLT_ERR_WRITE;
+        coder.prefix = StepPastFirstSlot(&coder, coder.prefix, c, FirstSlot(c, coder.prefix));
+        if (coder.prefix == STEP_FAILED) {
+            result = FLT_ERR_WRITE;
+            break;
+        }
     }
-    coder->prefix = prefix;
-    return FLT_OK;
+    *shared = coder;
+    return result;
 }
 
 // The same for a row made mostly of runs: a pixel that repeats the last one
@@ -137,7 +149,7 @@ inline uint32_t FirstSlotMatch(const uint32_t* slots, uint32_t pixel, uint32_t p
             }
         }
         uint32_t next = FirstSlotMatch(slots, c, prefix);
-        if (next >= CODE_FIELD) next = StepPastFirstSlot(coder, prefix, c, FirstSlot(c, prefix));
+        if (next >= CODE_FIELD) next = StepPastFirstSlotOutOfLine(coder, prefix, c, FirstSlot(c, prefix));
         if (next == STEP_FAILED) return FLT_ERR_WRITE;
         if (c == previous) runs[prefix] = static_cast<uint16_t>(StepCode(coder, next));
         previous = c;
@@ -163,7 +175,7 @@ inline uint32_t FirstSlotMatch(const uint32_t* slots, uint32_t pixel, uint32_t p
             continue;
         }
         uint32_t next = FirstSlotMatch(slots, c, prefix);
-        if (next >= CODE_FIELD) next = StepPastFirstSlot(coder, prefix, c, FirstSlot(c, prefix));
+        if (next >= CODE_FIELD) next = StepPastFirstSlotOutOfLine(coder, prefix, c, FirstSlot(c, prefix));
         if (next == STEP_FAILED) return FLT_ERR_WRITE;
         pairs[2 * prefix + c] = static_cast<uint16_t>(StepCode(coder, next));
         prefix = next;
@@ -201,9 +213,9 @@ int32_t EncodeRow(PixelCoder* coder, const uint8_t* row, int32_t x, int32_t widt
 }  // namespace
 
 int32_t LzwEncodeImage(const SaveRequest* request, LzwEncoder* encoder, int32_t initialCodeSize, int32_t stream,
-                       BitmapDescriptor* bitmap, BitmapDescriptor* prepared, uint8_t* rowBuffer,
-                       uint32_t saveFlags, uint32_t callbackParam1, uint32_t callbackParam2, int32_t* hashKeys,
-                       int32_t* hashCodes, PaletteInfo* paletteInfo) {
+                       BitmapDescriptor* bitmap, BitmapDescriptor* prepared, uint8_t* rowBuffer, uint32_t saveFlags,
+                       uint32_t callbackParam1, uint32_t callbackParam2, int32_t* hashKeys, int32_t* hashCodes,
+                       PaletteInfo* paletteInfo) {
     // The table's size, the key and the slot are fixed at compile time.
     if (encoder->maxCodeSize != LZW_MAX_CODE_BITS || encoder->codeLimit != LZW_CODE_LIMIT ||
         encoder->hashSize != LZW_HASH_SIZE) {

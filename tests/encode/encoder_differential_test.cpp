@@ -37,8 +37,9 @@ TestImage RunImage(int32_t width, int32_t height, int32_t colors, int32_t maxRun
     Pixels random(seed);
     size_t at = 0;
     while (at < image.pixels.size()) {
-        uint8_t value = static_cast<uint8_t>(
-            static_cast<int32_t>(random.below(100)) < zeroPercent ? 0 : random.below(static_cast<uint32_t>(colors)));
+        uint8_t value = static_cast<uint8_t>(static_cast<int32_t>(random.below(100)) < zeroPercent
+                                                 ? 0
+                                                 : random.below(static_cast<uint32_t>(colors)));
         size_t run = 1 + random.below(static_cast<uint32_t>(maxRun));
         for (size_t i = 0; i < run && at < image.pixels.size(); ++i) image.pixels[at++] = value;
     }
@@ -130,8 +131,8 @@ std::vector<Page> Pages() {
                          AlternateRows(RunImage(400, 160, colors, 60, 20, 40 + minCodeSize),
                                        RandomImage(400, 160, colors, 50 + minCodeSize)),
                          minCodeSize, false});
-        pages.push_back({"runs, interlaced " + size, RunImage(333, 97, colors, 20, 40, 60 + minCodeSize),
-                         minCodeSize, true});
+        pages.push_back(
+            {"runs, interlaced " + size, RunImage(333, 97, colors, 20, 40, 60 + minCodeSize), minCodeSize, true});
     }
     // Two-colour rows take the pair cache, rows of four colours the table.
     pages.push_back({"two and four colours, row by row",

@@ -98,10 +98,11 @@ void PutCode(int32_t stream, LzwEncoder* encoder, int32_t code) {
 
 }  // namespace
 
-int32_t PlainLzwEncodeImage(const SaveRequest* request, LzwEncoder* encoder, int32_t initialCodeSize, int32_t stream,
-                            BitmapDescriptor* bitmap, BitmapDescriptor* prepared, uint8_t* rowBuffer,
-                            uint32_t saveFlags, uint32_t callbackParam1, uint32_t callbackParam2, int32_t* hashKeys,
-                            int32_t* hashCodes, PaletteInfo* paletteInfo) {
+int32_t PlainLzwEncodeImage(const SaveRequest* request, LzwEncoder* encoder, int32_t initialCodeSize,
+                            int32_t stream, BitmapDescriptor* bitmap, BitmapDescriptor* prepared,
+                            uint8_t* rowBuffer, uint32_t saveFlags, uint32_t callbackParam1,
+                            uint32_t callbackParam2, int32_t* hashKeys, int32_t* hashCodes,
+                            PaletteInfo* paletteInfo) {
     encoder->initialCodeSize = initialCodeSize;
     encoder->codeSize = initialCodeSize;
     encoder->maxCode = (1 << encoder->codeSize) - 1;

@@ -9,9 +9,10 @@
 
 #include "encode/lzw_encoder.h"
 
-int32_t PlainLzwEncodeImage(const SaveRequest* request, LzwEncoder* encoder, int32_t initialCodeSize, int32_t stream,
-                            BitmapDescriptor* bitmap, BitmapDescriptor* prepared, uint8_t* rowBuffer,
-                            uint32_t saveFlags, uint32_t callbackParam1, uint32_t callbackParam2, int32_t* hashKeys,
-                            int32_t* hashCodes, PaletteInfo* paletteInfo);
+int32_t PlainLzwEncodeImage(const SaveRequest* request, LzwEncoder* encoder, int32_t initialCodeSize,
+                            int32_t stream, BitmapDescriptor* bitmap, BitmapDescriptor* prepared,
+                            uint8_t* rowBuffer, uint32_t saveFlags, uint32_t callbackParam1,
+                            uint32_t callbackParam2, int32_t* hashKeys, int32_t* hashCodes,
+                            PaletteInfo* paletteInfo);
 
 #endif
