@@ -12,6 +12,13 @@ namespace {
 SpinLock registryLock = {0};
 RegistryNode* nodeList = nullptr;
 
+// Moved on, under registryLock, before every change that can take a value
+// from a thread: a value replaced, an entry or a node removed. Read without
+// the lock.
+volatile int32_t registryGeneration = 0;
+
+void AdvanceGeneration() { PlatformAtomicIncrement(&registryGeneration); }
+
 // A handle is valid only when it is found by walking the node list.
 RegistryNode* FindNode(RegistryNodeHandle handle) {
     for (RegistryNode* node = nodeList; node != nullptr; node = node->next) {
@@ -68,6 +75,7 @@ int32_t RegistryDestroyNode(RegistryNodeHandle handle) {
         ReleaseSpinLock(&registryLock);
         return 0;
     }
+    AdvanceGeneration();
     UnlinkNode(node);
     ThreadEntry* entry = node->entries;
     while (entry != nullptr) {
@@ -99,6 +107,8 @@ int32_t RegistrySetValue(RegistryNodeHandle handle, void* value) {
         entry->next = node->entries;
         if (node->entries != nullptr) node->entries->previous = entry;
         node->entries = entry;
+    } else {
+        AdvanceGeneration();
     }
     entry->value = value;
     ReleaseSpinLock(&registryLock);
@@ -119,6 +129,7 @@ void* RegistryGetValue(RegistryNodeHandle handle) {
 
 void RegistryRelease(RegistryReleaseScope scope) {
     AcquireSpinLock(&registryLock);
+    if (nodeList != nullptr) AdvanceGeneration();
     if (scope == RELEASE_ALL_THREADS) {
         while (nodeList != nullptr) {
             RegistryNode* node = nodeList;
@@ -154,6 +165,10 @@ void RegistryRelease(RegistryReleaseScope scope) {
         }
     }
     ReleaseSpinLock(&registryLock);
+}
+
+uint32_t RegistryGeneration() {
+    return static_cast<uint32_t>(__atomic_load_n(&registryGeneration, __ATOMIC_ACQUIRE));
 }
 
 int32_t RegistryNodeCount() {

@@ -97,12 +97,24 @@ void DestroySettings(void* value) {
     }
 }
 
+// Every stream call asks for the record, so the thread keeps the one it found
+// beside the registry's generation and looks it up again only when the
+// generation has moved on. The record cannot go while it stays: a record is
+// destroyed only by its own thread's detach or by the process detach, and
+// both move the generation. The fallback record is never kept, so that a
+// thread whose record could not be created tries again on its next call.
 ThreadSettings* CurrentThreadSettings() {
-    ThreadSettings* settings = static_cast<ThreadSettings*>(RegistryGetValue(settingsNode));
+    uint32_t generation = RegistryGeneration();
+    ThreadSettings* settings = static_cast<ThreadSettings*>(PlatformCachedValue(generation));
     if (settings != nullptr) return settings;
-    if (CreateThreadSettings() != 1) return const_cast<ThreadSettings*>(&fallbackSettings);
     settings = static_cast<ThreadSettings*>(RegistryGetValue(settingsNode));
-    return settings != nullptr ? settings : const_cast<ThreadSettings*>(&fallbackSettings);
+    if (settings == nullptr) {
+        if (CreateThreadSettings() != 1) return const_cast<ThreadSettings*>(&fallbackSettings);
+        settings = static_cast<ThreadSettings*>(RegistryGetValue(settingsNode));
+        if (settings == nullptr) return const_cast<ThreadSettings*>(&fallbackSettings);
+    }
+    PlatformCacheValue(generation, settings);
+    return settings;
 }
 
 bool InstallSettings(const ThreadSettings* callerSettings) {

@@ -12,6 +12,15 @@ int32_t PlatformAtomicDecrement(volatile int32_t* word);
 // The calling thread's id; cheap enough for every stream call.
 uint32_t PlatformCurrentThreadId();
 
+// A cache of one value per thread, stamped with a generation: the value the
+// calling thread last stored, when it stored it with this generation; null
+// otherwise, and in a thread that never stored one. Reading costs no lock and
+// no system call. Where the system hands out the thread slots (Windows), they
+// are held from the first process attach to the last detach; outside that
+// nothing is kept and reads give null.
+void* PlatformCachedValue(uint32_t generation);
+void PlatformCacheValue(uint32_t generation, void* value);
+
 // The system's directory for temporary files, as GetTempPathA writes it; on
 // failure the buffer is left as it was.
 void PlatformTempPath(char* buffer, uint32_t length);

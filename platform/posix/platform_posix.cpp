@@ -1,6 +1,6 @@
-// The platform layer on Linux: GCC atomics, gettid, TMPDIR, and module entry
-// by a load-time constructor with a pthread key for thread exit. Linux has no
-// hot-key windows, so that class is left out.
+// The platform layer on Linux: GCC atomics, gettid, thread-local caches,
+// TMPDIR, and module entry by a load-time constructor with a pthread key for
+// thread exit. Linux has no hot-key windows, so that class is left out.
 #include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
@@ -17,6 +17,14 @@ namespace {
 // from the thread pointer instead of through __tls_get_addr (four bytes of
 // the static TLS that glibc keeps spare for libraries loaded at run time).
 __thread uint32_t cachedThreadId __attribute__((tls_model("initial-exec"))) = 0;
+
+// The value cache is read on every stream call too, the same way (eight more
+// bytes of that spare static TLS).
+struct ValueCache {
+    uint32_t generation;
+    void* value;
+};
+__thread ValueCache valueCache __attribute__((tls_model("initial-exec"))) = {0, nullptr};
 
 pthread_key_t threadExitKey;
 bool threadExitKeyMade = false;
@@ -36,6 +44,15 @@ int32_t PlatformAtomicDecrement(volatile int32_t* word) { return __atomic_sub_fe
 uint32_t PlatformCurrentThreadId() {
     if (cachedThreadId == 0) cachedThreadId = static_cast<uint32_t>(syscall(SYS_gettid));
     return cachedThreadId;
+}
+
+void* PlatformCachedValue(uint32_t generation) {
+    return valueCache.generation == generation ? valueCache.value : nullptr;
+}
+
+void PlatformCacheValue(uint32_t generation, void* value) {
+    valueCache.generation = generation;
+    valueCache.value = value;
 }
 
 void PlatformTempPath(char* buffer, uint32_t length) {

@@ -1,6 +1,7 @@
-// The platform layer on Windows: Interlocked operations, thread ids, the
-// temporary directory and the hot-key window class of the thread settings. The
-// system loader delivers the module entry reasons to DllMain itself.
+// The platform layer on Windows: Interlocked operations, thread ids, thread
+// slots, the temporary directory and the hot-key window class of the thread
+// settings. The system loader delivers the module entry reasons to DllMain
+// itself.
 #include <windows.h>
 
 #include "frame/thread_settings.h"
@@ -9,6 +10,19 @@
 namespace {
 
 const char HOT_KEY_CLASS_NAME[] = "VexaGlobalHotKeyClass";
+
+// The value cache lives in two thread slots of the system's own (mingw's
+// __thread would allocate from the C runtime), held from the first process
+// attach to the last detach. A slot is zero in every thread when allocated.
+DWORD cachedGenerationSlot = TLS_OUT_OF_INDEXES;
+DWORD cachedValueSlot = TLS_OUT_OF_INDEXES;
+
+void FreeValueCache() {
+    if (cachedGenerationSlot != TLS_OUT_OF_INDEXES) TlsFree(cachedGenerationSlot);
+    if (cachedValueSlot != TLS_OUT_OF_INDEXES) TlsFree(cachedValueSlot);
+    cachedGenerationSlot = TLS_OUT_OF_INDEXES;
+    cachedValueSlot = TLS_OUT_OF_INDEXES;
+}
 
 LRESULT CALLBACK HotKeyWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     // A record being destroyed destroys its window while the registry is
@@ -51,10 +65,28 @@ int32_t PlatformAtomicDecrement(volatile int32_t* word) {
 // system call, so nothing is gained by keeping a copy.
 uint32_t PlatformCurrentThreadId() { return GetCurrentThreadId(); }
 
+void* PlatformCachedValue(uint32_t generation) {
+    if (cachedValueSlot == TLS_OUT_OF_INDEXES) return nullptr;
+    if (reinterpret_cast<uintptr_t>(TlsGetValue(cachedGenerationSlot)) != generation) return nullptr;
+    return TlsGetValue(cachedValueSlot);
+}
+
+void PlatformCacheValue(uint32_t generation, void* value) {
+    if (cachedValueSlot == TLS_OUT_OF_INDEXES) return;
+    TlsSetValue(cachedGenerationSlot, reinterpret_cast<void*>(static_cast<uintptr_t>(generation)));
+    TlsSetValue(cachedValueSlot, value);
+}
+
 void PlatformTempPath(char* buffer, uint32_t length) { GetTempPathA(length, buffer); }
 
-void PlatformModuleAttach() {}
-void PlatformModuleDetach() {}
+// Without both slots nothing is cached: every look-up takes the long way.
+void PlatformModuleAttach() {
+    cachedGenerationSlot = TlsAlloc();
+    cachedValueSlot = TlsAlloc();
+    if (cachedGenerationSlot == TLS_OUT_OF_INDEXES || cachedValueSlot == TLS_OUT_OF_INDEXES) FreeValueCache();
+}
+
+void PlatformModuleDetach() { FreeValueCache(); }
 void PlatformWatchThreadExit() {}
 
 void PlatformRegisterHotKeyClass() {
