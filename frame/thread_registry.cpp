@@ -14,7 +14,8 @@ RegistryNode* nodeList = nullptr;
 
 // Moved on, under registryLock, before every change that can take a value
 // from a thread: a value replaced, an entry or a node removed. Read without
-// the lock.
+// the lock. Valgrind's thread checker does not take the locked increment for
+// a plain store, so the word needs no annotation for it.
 volatile int32_t registryGeneration = 0;
 
 void AdvanceGeneration() { PlatformAtomicIncrement(&registryGeneration); }

@@ -65,16 +65,25 @@ int32_t PlatformAtomicDecrement(volatile int32_t* word) {
 // system call, so nothing is gained by keeping a copy.
 uint32_t PlatformCurrentThreadId() { return GetCurrentThreadId(); }
 
+// TlsGetValue clears the thread's last error, which a host may read after a
+// call to learn why its own callback failed: both keep it as it was.
 void* PlatformCachedValue(uint32_t generation) {
     if (cachedValueSlot == TLS_OUT_OF_INDEXES) return nullptr;
-    if (reinterpret_cast<uintptr_t>(TlsGetValue(cachedGenerationSlot)) != generation) return nullptr;
-    return TlsGetValue(cachedValueSlot);
+    DWORD lastError = GetLastError();
+    void* value = nullptr;
+    if (reinterpret_cast<uintptr_t>(TlsGetValue(cachedGenerationSlot)) == generation) {
+        value = TlsGetValue(cachedValueSlot);
+    }
+    SetLastError(lastError);
+    return value;
 }
 
 void PlatformCacheValue(uint32_t generation, void* value) {
     if (cachedValueSlot == TLS_OUT_OF_INDEXES) return;
+    DWORD lastError = GetLastError();
     TlsSetValue(cachedGenerationSlot, reinterpret_cast<void*>(static_cast<uintptr_t>(generation)));
     TlsSetValue(cachedValueSlot, value);
+    SetLastError(lastError);
 }
 
 void PlatformTempPath(char* buffer, uint32_t length) { GetTempPathA(length, buffer); }
