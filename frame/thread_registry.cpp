@@ -12,10 +12,10 @@ namespace {
 SpinLock registryLock = {0};
 RegistryNode* nodeList = nullptr;
 
-// Moved on, under registryLock, before every change that can take a value
-// from a thread: a value replaced, an entry or a node removed. Read without
-// the lock. Valgrind's thread checker does not take the locked increment for
-// a plain store, so the word needs no annotation for it.
+// Moved on, under registryLock, whenever a thread loses its value: an entry
+// destroyed or its value replaced. Read without the lock. Valgrind's thread
+// checker does not take the locked increment for a plain store, so the word
+// needs no annotation for it.
 volatile int32_t registryGeneration = 0;
 
 void AdvanceGeneration() { PlatformAtomicIncrement(&registryGeneration); }
@@ -48,6 +48,7 @@ void UnlinkEntry(RegistryNode* node, ThreadEntry* entry) {
 }
 
 void DestroyEntry(RegistryNode* node, ThreadEntry* entry) {
+    AdvanceGeneration();
     if (node->destroy != nullptr) node->destroy(entry->value);
     KernFree(entry);
 }
@@ -76,7 +77,6 @@ int32_t RegistryDestroyNode(RegistryNodeHandle handle) {
         ReleaseSpinLock(&registryLock);
         return 0;
     }
-    AdvanceGeneration();
     UnlinkNode(node);
     ThreadEntry* entry = node->entries;
     while (entry != nullptr) {
@@ -130,7 +130,6 @@ void* RegistryGetValue(RegistryNodeHandle handle) {
 
 void RegistryRelease(RegistryReleaseScope scope) {
     AcquireSpinLock(&registryLock);
-    if (nodeList != nullptr) AdvanceGeneration();
     if (scope == RELEASE_ALL_THREADS) {
         while (nodeList != nullptr) {
             RegistryNode* node = nodeList;

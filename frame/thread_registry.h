@@ -39,11 +39,11 @@ enum RegistryReleaseScope { RELEASE_CALLING_THREAD = 0, RELEASE_ALL_THREADS = 1 
 void RegistryRelease(RegistryReleaseScope scope);
 
 // Moves on whenever a value that RegistryGetValue gave may no longer be the
-// one it gives: a value replaced, an entry or a node removed. While it stays
-// the same, a value a thread found is still that thread's value. Read without
-// the lock, with acquire ordering: a look-up made after the read sees at least
-// the registry of the generation read, so the value it finds may be kept under
-// that generation.
+// one it gives: an entry destroyed (with its node or by a release) or its
+// value replaced. While it stays the same, a value a thread found is still
+// that thread's value. Read without the lock, with acquire ordering: a look-up
+// made after the read sees at least the registry of the generation read, so
+// the value it finds may be kept under that generation.
 uint32_t RegistryGeneration();
 
 // For tests: the number of nodes, and of entries in a node.
