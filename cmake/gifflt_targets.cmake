@@ -15,9 +15,14 @@ function(gifflt_import_library name def dll)
   add_dependencies(${name}_imports ${name}_implib ${name})
 endfunction()
 
-# The plug-in's own code: C++ without exceptions or run-time type information.
+# The plug-in's own code: C++ without exceptions or run-time type information,
+# for x86 processors with SSE2 (every one since 2001, and all that Windows 8
+# and later run on): the decoder moves eight-byte chunks in one instruction.
+# 32-bit Windows callers may hand over a stack aligned to 4 bytes only; the
+# mingw compiler realigns it where SSE code needs more (-mstackrealign is its
+# default with SSE).
 function(gifflt_plugin_code target)
-  target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti -fvisibility=hidden)
+  target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti -fvisibility=hidden -msse2)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   if(GIFFLT_HELGRIND)
     target_compile_definitions(${target} PRIVATE GIFFLT_HELGRIND=1)

@@ -146,7 +146,7 @@ int32_t ExpandCode(LzwDecoder* decoder, int32_t code) {
 
 }  // namespace
 
-void LzwDecoderInit(LzwDecoder* decoder, int32_t minCodeSize, void* tableBlock, void* stackBlock) {
+void LzwCodeReaderInit(LzwDecoder* decoder, int32_t minCodeSize) {
     memset(decoder, 0, sizeof *decoder);
     decoder->minCodeSize = minCodeSize;
     decoder->codeSize = minCodeSize + 1;
@@ -155,13 +155,17 @@ void LzwDecoderInit(LzwDecoder* decoder, int32_t minCodeSize, void* tableBlock, 
     decoder->nextCode = decoder->clearCode + 2;
     decoder->codeLimit = 2 * decoder->clearCode;
     decoder->fresh = 1;
+    decoder->bufferedBytes = CARRIED_BYTES;
+}
+
+void LzwDecoderInit(LzwDecoder* decoder, int32_t minCodeSize, void* tableBlock, void* stackBlock) {
+    LzwCodeReaderInit(decoder, minCodeSize);
     decoder->codeTable = static_cast<LzwTableEntry*>(tableBlock);
     decoder->pixelStack = static_cast<int32_t*>(stackBlock);
     for (int32_t entry = 0; entry < decoder->clearCode; ++entry) {
         decoder->codeTable[entry].prefix = 0;
         decoder->codeTable[entry].suffix = entry;
     }
-    decoder->bufferedBytes = CARRIED_BYTES;
 }
 
 int32_t LzwSkipRemainingData(LzwDecoder* decoder, int32_t stream) {

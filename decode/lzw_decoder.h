@@ -45,6 +45,10 @@ struct LzwDecoder {
 // the caller's two blocks: a zero-filled table block and the stack block.
 void LzwDecoderInit(LzwDecoder* decoder, int32_t minCodeSize, void* tableBlock, void* stackBlock);
 
+// Sets up the code reader and the code counters only, without the blocks: for
+// a decoder that keeps its strings in a table of its own.
+void LzwCodeReaderInit(LzwDecoder* decoder, int32_t minCodeSize);
+
 // Writes pixelCount indices into row. Returns 0 when the row is full or the
 // end code was met (the rest of the row keeps what it held; the data is then
 // read up to its terminator and a later row finds no codes: FLT_ERR_READ).

@@ -7,93 +7,109 @@
 
 namespace {
 
-enum : int32_t { CHUNK_BYTES = 8 };
+enum : int32_t {
+    CHUNK_BYTES = 8,
+    TWO_CHUNKS = 16,
+    MARKED_LENGTH = 0xFFFF,  // the clear and end codes: no string is that long
+    ROW_FULL = 0x10000,      // above every code and failure
+};
 
-// Masks that keep the low n bytes of a 32-bit word, n = 0 to 4.
-const uint32_t LOW_BYTES[5] = {0x00000000u, 0x000000FFu, 0x0000FFFFu, 0x00FFFFFFu, 0xFFFFFFFFu};
+// A string of a regular run has fewer pixels than the table has entries, so
+// one that starts below this fits the stage, with the chunk it writes past
+// its end.
+constexpr int32_t STAGE_FILL = int32_t{LZW_STAGE_BYTES} - int32_t{LZW_TABLE_ENTRIES} - int32_t{CHUNK_BYTES};
 
-// Bytes of a string that its own chunk holds: 1 to 8.
-inline int32_t TailBytes(int32_t length) { return ((length - 1) & (CHUNK_BYTES - 1)) + 1; }
-
-// One more table entry, after the plain rules: its prefix and suffix, and the
-// width that grows with it.
-inline void CountEntry(LzwDecoder* codes, int32_t prefix, int32_t suffix) {
-    codes->codeTable[codes->nextCode].prefix = prefix;
-    codes->codeTable[codes->nextCode].suffix = suffix;
-    codes->nextCode += 1;
-    if (codes->nextCode >= codes->codeLimit && codes->codeLimit < LZW_TABLE_ENTRIES) {
-        codes->codeLimit *= 2;
-        codes->codeSize += 1;
-    }
+inline uint64_t LoadChunk(const uint8_t* from) {
+    uint64_t chunk;
+    memcpy(&chunk, from, sizeof chunk);
+    return chunk;
 }
 
-// The entry for the string of prefix followed by one pixel, in both tables;
-// the caller counts it.
-inline void DefineEntry(LzwChunkEntry* chunks, LzwTableEntry* table, int32_t code, int32_t prefix, int32_t pixel) {
-    LzwChunkEntry* entry = &chunks[code];
-    const LzwChunkEntry* from = &chunks[prefix];
-    int32_t used = TailBytes(from->length);
-    if (used < CHUNK_BYTES) {
-        memcpy(entry->chunk, from->chunk, CHUNK_BYTES);
-        entry->chunk[used] = static_cast<uint8_t>(pixel);
-        entry->head = from->head;
-    } else {
-        // A new chunk, its unused bytes zero: the tail blend reads them, and
-        // no byte of the stack block is then left undefined.
-        const uint8_t chunk[CHUNK_BYTES] = {static_cast<uint8_t>(pixel)};
-        memcpy(entry->chunk, chunk, CHUNK_BYTES);
-        entry->head = static_cast<uint16_t>(prefix);
-    }
-    entry->length = static_cast<uint16_t>(from->length + 1);
-    table[code].prefix = prefix;
-    table[code].suffix = pixel;
-}
+inline void StoreChunk(uint8_t* to, uint64_t chunk) { memcpy(to, &chunk, sizeof chunk); }
 
-// Writes the first `used` bytes of chunk at `at`, keeping the bytes after
-// them; eight bytes from `at` are inside the row.
-inline void PutTail(uint8_t* at, const uint8_t* chunk, int32_t used) {
-    uint32_t low, high, old;
-    memcpy(&low, chunk, 4);
-    memcpy(&high, chunk + 4, 4);
-    if (used >= 4) {
-        memcpy(at, &low, 4);
-        memcpy(&old, at + 4, 4);
-        uint32_t keep = LOW_BYTES[used - 4];
-        high = (high & keep) | (old & ~keep);
-        memcpy(at + 4, &high, 4);
-    } else {
-        memcpy(&old, at, 4);
-        uint32_t keep = LOW_BYTES[used];
-        low = (low & keep) | (old & ~keep);
-        memcpy(at, &low, 4);
-    }
-}
+// The plain suffix of an entry: the last pixel of its tail.
+inline uint8_t PlainSuffix(const LzwCodeEntry* entry) { return entry->tail[(entry->length - 1) & (CHUNK_BYTES - 1)]; }
 
-// Writes the string of entry to [at, at + its length); the tail chunk is
-// blended with the bytes after the string when all eight lie before limit,
-// and copied exactly otherwise. Returns the string's first pixel.
-inline int32_t WriteString(const LzwChunkEntry* chunks, const LzwChunkEntry* entry, uint8_t* at,
-                           const uint8_t* limit) {
+// Writes the string of entry at `at` in whole chunks, so up to seven bytes
+// after it are written too: the tail, and before it the chunks of the head,
+// each a full eight.
+inline void WriteString(const LzwCodeEntry* entries, const LzwCodeEntry* entry, uint8_t* at) {
     int32_t length = entry->length;
-    int32_t used = TailBytes(length);
-    uint8_t* tail = at + length - used;
-    if (tail + CHUNK_BYTES <= limit) PutTail(tail, entry->chunk, used);
-    else memcpy(tail, entry->chunk, used);
-    while (tail > at) {
-        entry = &chunks[entry->head];
-        tail -= CHUNK_BYTES;
-        memcpy(tail, entry->chunk, CHUNK_BYTES);
+    if (length <= CHUNK_BYTES) {
+        StoreChunk(at, LoadChunk(entry->tail));
+        return;
     }
-    return entry->chunk[0];
+    if (length <= TWO_CHUNKS) {
+        StoreChunk(at, LoadChunk(entries[entry->head].tail));
+        StoreChunk(at + CHUNK_BYTES, LoadChunk(entry->tail));
+        return;
+    }
+    uint8_t* tailAt = at + ((length - 1) & ~(CHUNK_BYTES - 1));
+    StoreChunk(tailAt, LoadChunk(entry->tail));
+    int32_t head = entry->head;
+    while (tailAt > at) {
+        tailAt -= CHUNK_BYTES;
+        StoreChunk(tailAt, LoadChunk(entries[head].tail));
+        head = entries[head].head;
+    }
+}
+
+// What a regular run keeps in locals while it lasts.
+struct RunCounters {
+    LzwCodeEntry* made;       // the entry nextCode: the next one to make
+    LzwCodeEntry* steadyEnd;  // entries before it are made without a change of width
+    int32_t codeLimit;
+    int32_t codeSize;
+    uint32_t codeMask;
+    int32_t readEnd;  // codes that start below this bit are read without a refill
+};
+
+inline int32_t SteadyEnd(int32_t codeLimit) { return codeLimit < LZW_TABLE_ENTRIES ? codeLimit - 1 : LZW_TABLE_ENTRIES; }
+
+// Entry `entry` becomes the string of entry `from` followed by pixel: a copy
+// of from, one pixel longer. The pixel goes in with a byte store; the tail
+// bytes after it keep from's, of no meaning.
+inline void DefineEntry(LzwCodeEntry* entry, const LzwCodeEntry* from, int32_t fromCode, uint8_t pixel) {
+    int32_t length = from->length;
+    int32_t used = length & (CHUNK_BYTES - 1);  // pixels of from's tail; 0: it is full
+    *entry = *from;
+    entry->tail[used] = pixel;
+    entry->length = static_cast<uint16_t>(length + 1);
+    if (used == 0) entry->head = static_cast<uint16_t>(fromCode);
+    entry->prefix = static_cast<uint16_t>(fromCode);
+}
+
+// DefineEntry at nextCode, counted: the width grows when nextCode reaches
+// codeLimit, until that is the table's size. At 4096 entries the table stops
+// growing.
+inline void AddEntry(LzwCodeEntry* entries, RunCounters* run, int32_t fromCode, uint8_t pixel) {
+    const LzwCodeEntry* from = &entries[fromCode];
+    if (run->made < run->steadyEnd) {
+        DefineEntry(run->made, from, fromCode, pixel);
+        run->made += 1;
+        return;
+    }
+    int32_t nextCode = static_cast<int32_t>(run->made - entries);
+    if (nextCode >= LZW_TABLE_ENTRIES) return;
+    DefineEntry(run->made, from, fromCode, pixel);
+    run->made += 1;
+    nextCode += 1;
+    if (nextCode >= run->codeLimit && run->codeLimit < LZW_TABLE_ENTRIES) {
+        run->codeLimit *= 2;
+        run->codeSize += 1;
+        run->codeMask = (1u << run->codeSize) - 1;
+        run->readEnd -= 1;
+        run->steadyEnd = entries + SteadyEnd(run->codeLimit);
+    }
 }
 
 // Copies pending pixels to the row from x on; returns the new x.
 inline int32_t TakePending(LzwFastDecoder* decoder, uint8_t* row, int32_t x, int32_t pixelCount) {
-    int32_t waiting = LZW_PENDING_BYTES - decoder->pendingStart;
-    if (waiting == 0) return x;
-    int32_t moved = waiting < pixelCount - x ? waiting : pixelCount - x;
-    memcpy(row + x, decoder->pending + decoder->pendingStart, moved);
-    decoder->pendingStart += moved;
+    if (decoder->pendingCount == 0) return x;
+    int32_t moved = decoder->pendingCount < pixelCount - x ? decoder->pendingCount : pixelCount - x;
+    memcpy(row + x, decoder->pending, moved);
+    decoder->pending += moved;
+    decoder->pendingCount -= moved;
     return x + moved;
 }
 
@@ -103,7 +119,7 @@ void ResetCounters(LzwFastDecoder* decoder) {
     codes->codeLimit = 2 * codes->clearCode;
     codes->nextCode = codes->clearCode + 2;
     codes->codeSize = codes->minCodeSize + 1;
-    decoder->pendingStart = LZW_PENDING_BYTES;
+    decoder->pendingCount = 0;
 }
 
 // A clear code, or the first code of the data: as the plain decoder, returns
@@ -130,11 +146,14 @@ int32_t StartAfresh(LzwFastDecoder* decoder, int32_t stream, int32_t code) {
 
 // The plain expansion, for irregular runs: the string goes on the stack from
 // its last pixel down, and becomes the pending pixels. FLT_ERR_LZW when it
-// would not fit (a table whose prefixes form a cycle).
+// would not fit (a table whose prefixes form a cycle). The entries it makes
+// hold only what the plain table holds: a prefix, and the suffix as a tail
+// of one pixel.
 int32_t ExpandThroughStack(LzwFastDecoder* decoder, int32_t code) {
     LzwDecoder* codes = &decoder->codes;
-    uint8_t* stack = decoder->pending;
-    int32_t top = LZW_PENDING_BYTES;
+    LzwCodeEntry* entries = decoder->entries;
+    uint8_t* stack = decoder->stack;
+    int32_t top = LZW_STACK_ENTRIES;
     int32_t incode = code;
     if (code >= codes->nextCode) {
         stack[--top] = static_cast<uint8_t>(codes->firstCode);
@@ -143,121 +162,123 @@ int32_t ExpandThroughStack(LzwFastDecoder* decoder, int32_t code) {
     }
     while (code >= codes->clearCode) {
         if (top == 0) return FLT_ERR_LZW;
-        stack[--top] = static_cast<uint8_t>(codes->codeTable[code].suffix);
-        code = codes->codeTable[code].prefix;
+        stack[--top] = PlainSuffix(&entries[code]);
+        code = entries[code].prefix;
     }
-    codes->firstCode = codes->codeTable[code].suffix;
+    codes->firstCode = PlainSuffix(&entries[code]);
     if (top == 0) return FLT_ERR_LZW;
     stack[--top] = static_cast<uint8_t>(codes->firstCode);
-    if (codes->nextCode < LZW_TABLE_ENTRIES) CountEntry(codes, codes->oldCode, codes->firstCode);
+    if (codes->nextCode < LZW_TABLE_ENTRIES) {
+        LzwCodeEntry* entry = &entries[codes->nextCode];
+        entry->prefix = static_cast<uint16_t>(codes->oldCode);
+        entry->tail[0] = static_cast<uint8_t>(codes->firstCode);
+        entry->length = 1;
+        codes->nextCode += 1;
+        if (codes->nextCode >= codes->codeLimit && codes->codeLimit < LZW_TABLE_ENTRIES) {
+            codes->codeLimit *= 2;
+            codes->codeSize += 1;
+        }
+    }
     codes->oldCode = incode;
-    decoder->pendingStart = top;
+    decoder->pending = stack + top;
+    decoder->pendingCount = LZW_STACK_ENTRIES - top;
     return 0;
 }
 
-// A string that runs past the row's end goes to the pending bytes whole.
-void PendString(LzwFastDecoder* decoder, int32_t code) {
-    int32_t length = decoder->chunks[code].length;
-    decoder->pendingStart = LZW_PENDING_BYTES - length;
-    // No limit to blend against: the tail is copied exactly, never blended
-    // with bytes the pending area has not been given.
-    uint8_t* at = decoder->pending + decoder->pendingStart;
-    WriteString(decoder->chunks, &decoder->chunks[code], at, at);
-}
-
-enum : int32_t { ROW_FULL = 0x10000 };  // above every code and failure
-
-// The codes of a regular run, from x on, while the row has room and the codes
-// are neither clear nor end codes. Returns ROW_FULL, the clear or end code it
-// stopped at, or a failure of the code reader. The hot state lives in locals
-// and goes back to the decoder around every call out.
+// The codes of a regular run, from x on, while the row wants pixels and the
+// codes are neither clear nor end codes. Returns ROW_FULL, the clear or end
+// code it stopped at, or a failure of the code reader; the pixels staged by
+// then are in the row. The hot state lives in locals and goes back to the
+// decoder around every call out.
 int32_t DecodeRegularRun(LzwFastDecoder* decoder, int32_t stream, uint8_t* row, int32_t* at, int32_t pixelCount) {
     LzwDecoder* codes = &decoder->codes;
-    LzwChunkEntry* chunks = decoder->chunks;
-    LzwTableEntry* table = codes->codeTable;
+    LzwCodeEntry* entries = decoder->entries;
+    uint8_t* stage = decoder->stage;
     const uint8_t* buffer = codes->blockBuffer;
-    const uint8_t* rowEnd = row + pixelCount;
-    const int32_t clearCode = codes->clearCode;
+    const uint32_t clearCode = static_cast<uint32_t>(codes->clearCode);
+    RunCounters run = {entries + codes->nextCode,
+                       entries + SteadyEnd(codes->codeLimit),
+                       codes->codeLimit,
+                       codes->codeSize,
+                       (1u << codes->codeSize) - 1,
+                       codes->bitEnd - codes->codeSize};
+    int32_t bitPos = codes->bitPos;
+    int32_t previous = codes->oldCode;
     int32_t x = *at;
-    int32_t bitPos = codes->bitPos, bitEnd = codes->bitEnd, codeSize = codes->codeSize;
-    int32_t nextCode = codes->nextCode, codeLimit = codes->codeLimit;
-    int32_t oldCode = codes->oldCode, firstCode = codes->firstCode;
-    uint32_t codeMask = (1u << codeSize) - 1;
-    // The width grows when nextCode reaches growAt: codeLimit, until that
-    // reaches the table's size.
-    int32_t growAt = codeLimit < LZW_TABLE_ENTRIES ? codeLimit : INT32_MAX;
+    uint8_t* out = stage;
+    uint8_t* stageEnd = stage + (pixelCount - x < STAGE_FILL ? pixelCount - x : STAGE_FILL);
     int32_t stop = ROW_FULL;
-    while (x < pixelCount) {
+    for (;;) {
         int32_t code = 0;
-        if (bitPos + codeSize < bitEnd) {
-            // The plain reader's test: it refills at exactly these codes.
+        if (bitPos < run.readEnd) {
+            // The plain reader's test: it refills at exactly the other codes.
             uint32_t word;
             memcpy(&word, buffer + (bitPos >> 3), sizeof word);  // inside the buffer: see LZW_BLOCK_BUFFER_BYTES
-            code = static_cast<int32_t>((word >> (bitPos & 7)) & codeMask);
-            bitPos += codeSize;
+            code = static_cast<int32_t>((word >> (bitPos & 7)) & run.codeMask);
+            bitPos += run.codeSize;
         } else {
             codes->bitPos = bitPos;
-            codes->codeSize = codeSize;
+            codes->codeSize = run.codeSize;
             code = LzwNextCode(codes, stream);
             bitPos = codes->bitPos;
-            bitEnd = codes->bitEnd;
+            run.readEnd = codes->bitEnd - run.codeSize;
             if (code < 0) {
                 stop = code;
                 break;
             }
         }
-        int32_t first = code;
-        int32_t written = code;
-        bool known = true;
-        if (code < clearCode) {
-            row[x++] = static_cast<uint8_t>(code);
-        } else if (code <= clearCode + 1) {
-            stop = code;
-            break;
+        const LzwCodeEntry* entry = &entries[code];
+        if (entry < run.made) {
+            int32_t length = entry->length;
+            // The clear and end codes are marked longer than any string.
+            if (length > TWO_CHUNKS && static_cast<uint32_t>(code) - clearCode < 2) {
+                stop = code;
+                break;
+            }
+            WriteString(entries, entry, out);
+            AddEntry(entries, &run, previous, entry->first);
+            previous = code;
+            out += length;
         } else {
-            if (code >= nextCode) {
-                // Not in the table yet: the previous string and its own first
-                // pixel, which is the entry made now.
-                written = nextCode;
-                known = false;
-                DefineEntry(chunks, table, nextCode, oldCode, firstCode);
-                if (++nextCode >= growAt) {
-                    codeLimit *= 2;
-                    codeSize += 1;
-                    codeMask = (1u << codeSize) - 1;
-                    growAt = codeLimit < LZW_TABLE_ENTRIES ? codeLimit : INT32_MAX;
-                }
-            }
-            const LzwChunkEntry* entry = &chunks[written];
-            if (entry->length <= pixelCount - x) {
-                first = WriteString(chunks, entry, row + x, rowEnd);
-                x += entry->length;
-            } else {
-                PendString(decoder, written);
-                first = decoder->pending[decoder->pendingStart];
-                x = TakePending(decoder, row, x, pixelCount);
-            }
+            // Not in the table yet, or beyond it: the previous string and its
+            // own first pixel, which is the entry made now. The previous
+            // string is written, not the new entry that was just stored.
+            const LzwCodeEntry* string = &entries[previous];
+            uint8_t pixel = string->first;
+            int32_t length = string->length;
+            WriteString(entries, string, out);
+            out[length] = pixel;
+            int32_t made = static_cast<int32_t>(run.made - entries);
+            AddEntry(entries, &run, previous, pixel);
+            previous = made;
+            out += length + 1;
         }
-        if (known) {
-            if (nextCode < LZW_TABLE_ENTRIES) {
-                DefineEntry(chunks, table, nextCode, oldCode, first);
-                if (++nextCode >= growAt) {
-                    codeLimit *= 2;
-                    codeSize += 1;
-                    codeMask = (1u << codeSize) - 1;
-                    growAt = codeLimit < LZW_TABLE_ENTRIES ? codeLimit : INT32_MAX;
-                }
-            }
-            firstCode = first;
+        if (out < stageEnd) continue;
+        int32_t staged = static_cast<int32_t>(out - stage);
+        if (staged >= pixelCount - x) {
+            // The row is full; the rest of the string waits on the stage.
+            int32_t wanted = pixelCount - x;
+            memcpy(row + x, stage, wanted);
+            decoder->pending = stage + wanted;
+            decoder->pendingCount = staged - wanted;
+            x = pixelCount;
+            out = stage;
+            break;
         }
-        oldCode = written;
+        memcpy(row + x, stage, staged);
+        x += staged;
+        out = stage;
+        stageEnd = stage + (pixelCount - x < STAGE_FILL ? pixelCount - x : STAGE_FILL);
     }
+    int32_t staged = static_cast<int32_t>(out - stage);
+    memcpy(row + x, stage, staged);
+    x += staged;
     codes->bitPos = bitPos;
-    codes->codeSize = codeSize;
-    codes->nextCode = nextCode;
-    codes->codeLimit = codeLimit;
-    codes->oldCode = oldCode;
-    codes->firstCode = firstCode;
+    codes->codeSize = run.codeSize;
+    codes->nextCode = static_cast<int32_t>(run.made - entries);
+    codes->codeLimit = run.codeLimit;
+    codes->oldCode = previous;
+    codes->firstCode = entries[previous].first;
     *at = x;
     return stop;
 }
@@ -265,17 +286,27 @@ int32_t DecodeRegularRun(LzwFastDecoder* decoder, int32_t stream, uint8_t* row, 
 }  // namespace
 
 void LzwFastDecoderInit(LzwFastDecoder* decoder, int32_t minCodeSize, void* tableBlock, void* stackBlock) {
-    LzwDecoderInit(&decoder->codes, minCodeSize, tableBlock, stackBlock);
-    decoder->chunks = static_cast<LzwChunkEntry*>(stackBlock);
-    decoder->pending = static_cast<uint8_t*>(stackBlock) + LZW_CHUNK_TABLE_BYTES;
-    decoder->pendingStart = LZW_PENDING_BYTES;
+    LzwCodeReaderInit(&decoder->codes, minCodeSize);
+    decoder->entries = static_cast<LzwCodeEntry*>(stackBlock);
+    decoder->stage = static_cast<uint8_t*>(tableBlock);
+    decoder->stack = decoder->stage + LZW_STAGE_BYTES;
+    decoder->pending = decoder->stage;
+    decoder->pendingCount = 0;
     decoder->irregular = 0;
-    for (int32_t code = 0; code < decoder->codes.clearCode; ++code) {
-        LzwChunkEntry* entry = &decoder->chunks[code];
-        memset(entry, 0, sizeof *entry);
-        entry->chunk[0] = static_cast<uint8_t>(code);
+    // Every entry as the plain table holds it, zero; the single pixels as a
+    // clear code leaves them.
+    memset(decoder->entries, 0, LZW_STACK_BYTES);
+    int32_t clearCode = decoder->codes.clearCode;
+    for (int32_t code = 0; code < clearCode; ++code) {
+        LzwCodeEntry* entry = &decoder->entries[code];
+        uint8_t pixel = static_cast<uint8_t>(code);
+        entry->tail[0] = pixel;
         entry->length = 1;
+        entry->head = static_cast<uint16_t>(code);
+        entry->first = pixel;
     }
+    decoder->entries[clearCode].length = MARKED_LENGTH;
+    decoder->entries[clearCode + 1].length = MARKED_LENGTH;
 }
 
 int32_t LzwFastDecodeRow(LzwFastDecoder* decoder, int32_t stream, uint8_t* row, int32_t pixelCount) {

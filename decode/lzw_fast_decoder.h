@@ -1,15 +1,19 @@
 // The fast LZW decoder: gives the same rows, results and stream calls as the
 // plain decoder on every input, but writes each string in chunks of eight
-// bytes instead of one pixel at a time through the pixel stack.
+// bytes instead of one pixel at a time through a stack.
 //
-// Every code keeps its string's length and last one to eight bytes, and the
-// code of the string without those bytes, whose own chunk is then a full
-// eight; so a string of n pixels is written with n / 8 + 1 moves. The plain
-// prefix and suffix table is kept beside it for the data that only the plain
-// rules explain: a first code after a clear code that is not a single pixel
-// makes the strings up to the next clear code lean on table entries of earlier
-// runs, and those are expanded through the stack exactly as the plain decoder
-// does, cycles included.
+// Every code keeps, beside the plain prefix and suffix, its string's length
+// and first pixel, its last one to eight pixels (its tail), and the code of
+// the string before that tail, whose own tail is then a full eight; so a
+// string of n pixels is written with n / 8 + 1 moves. The strings go to a
+// stage first and from there to the row, so that the row never sees the bytes
+// a chunk move writes past a string's end, and what a string holds beyond
+// the row's end waits on the stage for the next row.
+//
+// A run of codes after a clear code whose first code is not a single pixel
+// leans on table entries of earlier runs: its strings follow the plain prefix
+// and suffix through a stack, exactly as the plain decoder does, cycles
+// included.
 #ifndef GIFFLT_LZW_FAST_DECODER_H
 #define GIFFLT_LZW_FAST_DECODER_H
 
@@ -17,28 +21,31 @@
 
 #include "decode/lzw_decoder.h"
 
-// A string's tail: chunk[0] to chunk[k - 1] hold its last k = (length - 1) %
-// 8 + 1 bytes, and head is the code of the string that precedes them.
-struct LzwChunkEntry {
-    uint8_t chunk[8];
-    uint16_t length;
-    uint16_t head;
+struct LzwCodeEntry {
+    uint8_t tail[8];  // the last (length - 1) % 8 + 1 pixels; the bytes after them are of no meaning
+    uint16_t length;  // pixels in the string; above every length for the clear and end codes
+    uint16_t head;    // the code of the string before the tail; for a string of up to 8 pixels, its first pixel's
+    uint16_t prefix;  // the plain table: the code this one extends; its suffix is the tail's last pixel
+    uint8_t first;    // the string's first pixel
+    uint8_t unused;
 };
+static_assert(sizeof(LzwCodeEntry) == 16, "sixteen bytes an entry");
+static_assert(LZW_TABLE_ENTRIES * sizeof(LzwCodeEntry) == LZW_STACK_BYTES, "the entries fill the stack block");
 
 enum : int32_t {
-    LZW_CHUNK_TABLE_BYTES = LZW_TABLE_ENTRIES * static_cast<int32_t>(sizeof(LzwChunkEntry)),
-    LZW_PENDING_BYTES = LZW_STACK_ENTRIES,  // one byte for each entry of the plain stack
+    LZW_STAGE_BYTES = LZW_TABLE_BYTES - LZW_STACK_ENTRIES,  // the table block holds the stage and a byte stack
 };
-static_assert(LZW_CHUNK_TABLE_BYTES + LZW_PENDING_BYTES <= LZW_STACK_BYTES, "both fit the stack block");
 
 struct LzwFastDecoder {
-    // The code reader, the code counters and the plain table, shared with the
-    // plain decoder; its pixel stack is not used.
+    // The code reader and the code counters, shared with the plain decoder;
+    // its own table and stack are not used.
     LzwDecoder codes;
-    LzwChunkEntry* chunks;  // LZW_TABLE_ENTRIES, in the stack block
-    uint8_t* pending;       // LZW_PENDING_BYTES after them: pixels that did not fit the row
-    int32_t pendingStart;   // pixels pending[pendingStart] to the end are due next
-    int32_t irregular;      // 1 while the strings follow the plain table only
+    LzwCodeEntry* entries;   // LZW_TABLE_ENTRIES: the stack block
+    uint8_t* stage;          // LZW_STAGE_BYTES at the start of the table block
+    uint8_t* stack;          // LZW_STACK_ENTRIES after it: strings expanded the plain way
+    const uint8_t* pending;  // pixels that did not fit the row, due next
+    int32_t pendingCount;
+    int32_t irregular;  // 1 while the strings follow the plain table only
 };
 
 // Takes the same blocks as LzwDecoderInit: the zero-filled table block and the

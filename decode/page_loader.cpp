@@ -82,7 +82,7 @@ int32_t DecodeImage(const LoadRequest* request, int32_t stream, GifStreamState* 
     if (minCodeSize > LZW_MAX_CODE_SIZE) return FLT_ERR_FORMAT;
     KernelBlock table(KernCalloc(LZW_TABLE_BYTES, 1));
     if (table.empty()) return FLT_ERR_NOMEM;
-    // Not zero-filled: the fast decoder writes every chunk byte it reads.
+    // The fast decoder keeps its code table here and sets every byte of it.
     KernelBlock stack(KernAlloc(LZW_STACK_BYTES));
     if (stack.empty()) return FLT_ERR_NOMEM;
 

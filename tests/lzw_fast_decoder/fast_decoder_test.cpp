@@ -90,8 +90,9 @@ void ExpectAgreement(const std::string& what, int32_t minCodeSize, const Bytes& 
 }
 
 // A plain LZW coder for test images: pixels below 2^minCodeSize, a clear code
-// when the table is full or after clearEvery codes (0: never).
-Bytes EncodeForTest(int32_t minCodeSize, const std::vector<int>& pixels, int clearEvery) {
+// after clearEvery codes (0: never) and, when clearWhenFull, once the table
+// is full; otherwise the codes go on at 12 bits with the table as it is.
+Bytes EncodeForTest(int32_t minCodeSize, const std::vector<int>& pixels, int clearEvery, bool clearWhenFull = true) {
     CodeWriter writer(minCodeSize);
     writer.clear();
     std::map<std::pair<int, int>, int> table;
@@ -107,7 +108,7 @@ Bytes EncodeForTest(int32_t minCodeSize, const std::vector<int>& pixels, int cle
         sinceClear += 1;
         if (next < 4096) table[{prefix, pixels[i]}] = next++;
         prefix = pixels[i];
-        if (next == 4096 || (clearEvery > 0 && sinceClear >= clearEvery)) {
+        if ((clearWhenFull && next == 4096) || (clearEvery > 0 && sinceClear >= clearEvery)) {
             writer.clear();
             table.clear();
             next = writer.clearCode() + 2;
@@ -186,6 +187,27 @@ TEST(LzwFastDecoder, AgreesOnImagesCodedHere) {
         }
     }
     EXPECT_EQ(checked, 6 * 4 * 2 * 3 * 4);
+}
+
+// Rows far wider than the stage the fast decoder writes its strings to, so
+// that it hands a row over in several parts, with strings across the joins;
+// and a table that stays full, its codes read at 12 bits with no new entries.
+TEST(LzwFastDecoder, AgreesOnWideRowsAndAFullTable) {
+    std::mt19937 random(11);
+    for (int kind = 0; kind < 4; ++kind) {
+        for (bool clearWhenFull : {true, false}) {
+            std::vector<int> pixels = TestPixels(kind, 100000, 256, random);
+            Bytes data = SubBlocks(EncodeForTest(8, pixels, 0, clearWhenFull));
+            for (int32_t width : {16385, 33333, 100000}) {
+                std::string what = "kind " + std::to_string(kind) + (clearWhenFull ? "" : ", table kept full") +
+                                   ", width " + std::to_string(width);
+                DecodeTrace plain;
+                ExpectAgreement(what, 8, data, {width}, 100000 / width + 2, &plain);
+                ASSERT_GE(plain.rows.size(), 1u) << what;
+                for (int32_t x = 0; x < width; ++x) ASSERT_EQ(plain.rows.front()[x], pixels[x]) << what;
+            }
+        }
+    }
 }
 
 // Codes of every kind in any order: literals, entries, the next entry, codes
