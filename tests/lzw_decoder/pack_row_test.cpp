@@ -37,6 +37,30 @@ TEST(PackRow, LaysPixelsOutMostSignificantBitFirst) {
     }
 }
 
+// Against a packer of one bit at a time, on indices whose high bits are set
+// too: the whole buffer, so bytes after the packed ones must keep their
+// values, and rows long enough that the packer works on whole words.
+TEST(PackRow, AgreesWithABitAtATime) {
+    std::mt19937 random(5);
+    for (int bits = 1; bits <= 8; ++bits) {
+        for (int width : {0, 1, 7, 8, 9, 15, 16, 17, 31, 33, 64, 1001}) {
+            Bytes row(static_cast<size_t>(width) + 8);
+            for (uint8_t& byte : row) byte = static_cast<uint8_t>(random());
+            Bytes expected = row;
+            for (int x = 0; x < width; ++x) {
+                for (int bit = 0; bit < bits; ++bit) {
+                    int at = x * bits + bit;
+                    uint8_t value = static_cast<uint8_t>((row[x] >> (bits - 1 - bit)) & 1);
+                    uint8_t place = static_cast<uint8_t>(0x80 >> (at % 8));
+                    expected[at / 8] = static_cast<uint8_t>((expected[at / 8] & ~place) | (value ? place : 0));
+                }
+            }
+            PackRow(row.data(), width, bits);
+            ASSERT_EQ(row, expected) << bits << " bits, width " << width;
+        }
+    }
+}
+
 // The kernel's ConvertRow, which unpacks rows the other way, gives back every
 // index at every width.
 TEST(PackRow, KernelUnpacksWhatWasPacked) {
