@@ -2,13 +2,15 @@
 // plain decoder on every input, but writes each string in chunks of eight
 // bytes instead of one pixel at a time through a stack.
 //
-// Every code keeps, beside the plain prefix and suffix, its string's length
-// and first pixel, its last one to eight pixels (its tail), and the code of
-// the string before that tail, whose own tail is then a full eight; so a
-// string of n pixels is written with n / 8 + 1 moves. The strings go to a
-// stage first and from there to the row, so that the row never sees the bytes
-// a chunk move writes past a string's end, and what a string holds beyond
-// the row's end waits on the stage for the next row.
+// Every code's entry holds its string's length and first pixel, its last one
+// to eight pixels (its tail), and the code of the string before that tail,
+// whose own tail is then a full eight; so a string of n pixels is written
+// with n / 8 + 1 moves. A new entry is a copy of the one it extends, with one
+// more pixel. The entry holds the plain table too: the prefix, and as the
+// suffix the tail's last pixel. The strings go to a stage first and from
+// there to the row, so that the row never sees the bytes a chunk move writes
+// past a string's end, and what a string holds beyond the row's end waits on
+// the stage for the next row.
 //
 // A run of codes after a clear code whose first code is not a single pixel
 // leans on table entries of earlier runs: its strings follow the plain prefix
@@ -48,8 +50,8 @@ struct LzwFastDecoder {
     int32_t irregular;  // 1 while the strings follow the plain table only
 };
 
-// Takes the same blocks as LzwDecoderInit: the zero-filled table block and the
-// stack block.
+// Takes the same blocks as LzwDecoderInit: the table block (the stage and the
+// byte stack) and the stack block (the entries).
 void LzwFastDecoderInit(LzwFastDecoder* decoder, int32_t minCodeSize, void* tableBlock, void* stackBlock);
 
 // As LzwDecodeRow: returns 0 when the row is full or the end code was met, or
