@@ -13,7 +13,7 @@ void Prepare(const std::function<void()>& setup) {
 }
 
 int MeasureChild(const BenchOptions& options, const RunMaker& makeRuns) {
-    for (BenchRun& run : makeRuns("", options.measureCase)) {
+    for (BenchRun& run : makeRuns(options.folder, "", options.measureCase)) {
         if (run.name != options.measureCase) continue;
         bool plugin = options.measureSide == "plugin";
         const std::function<void()>& operation = plugin ? run.plugin : run.peer;
@@ -37,7 +37,7 @@ int RunBenchmarks(int argc, char** argv, const std::string& title, const RunMake
     std::vector<BenchRow> rows;
     std::vector<std::vector<std::string>> children;
     std::vector<std::pair<size_t, bool>> childRows;  // row, plug-in side
-    for (BenchRun& run : makeRuns(options.only, "")) {
+    for (BenchRun& run : makeRuns(options.folder, options.only, "")) {
         std::fprintf(stderr, "%s\n", run.name.c_str());
         BenchRow row;
         row.name = run.name;

@@ -22,9 +22,11 @@ struct BenchRun {
     std::function<void()> peerSetup;
 };
 
-// Makes the runs whose names contain `only` (every run for ""), or exactly
-// the run named `exact` when it is not empty (a callgrind child's).
-using RunMaker = std::function<std::vector<BenchRun>(const std::string& only, const std::string& exact)>;
+// Makes the runs on the files of `folder` whose names contain `only` (every
+// run for ""), or exactly the run named `exact` when it is not empty (a
+// callgrind child's).
+using RunMaker =
+    std::function<std::vector<BenchRun>(const std::string& folder, const std::string& only, const std::string& exact)>;
 
 // The whole program: the table, or in a callgrind child the one operation.
 int RunBenchmarks(int argc, char** argv, const std::string& title, const RunMaker& makeRuns);

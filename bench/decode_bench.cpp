@@ -84,11 +84,8 @@ std::vector<BenchRun> MakeRuns(const std::string& folder, const std::string& onl
 }  // namespace
 
 int main(int argc, char** argv) {
-    BenchOptions options = ParseBenchOptions(argc, argv);
     return RunBenchmarks(argc, argv,
                          "Decoding (fltInfo + fltLoad per page, the row callback copies into a bitmap; giflib "
                          "DGifGetLine into a bitmap; both from memory, -m32 -O2)",
-                         [&options](const std::string& only, const std::string& exact) {
-                             return MakeRuns(options.folder, only, exact);
-                         });
+                         MakeRuns);
 }

@@ -99,11 +99,8 @@ std::vector<BenchRun> MakeRuns(const std::string& folder, const std::string& onl
 }  // namespace
 
 int main(int argc, char** argv) {
-    BenchOptions options = ParseBenchOptions(argc, argv);
     return RunBenchmarks(argc, argv,
                          "In-place edits of a 50 MB animation (fltDeletePage, fltSave inserting or replacing; giflib "
                          "rewrites the file, image data copied as it is; MB/s counts the file's size)",
-                         [&options](const std::string& only, const std::string& exact) {
-                             return MakeRuns(options.folder, only, exact);
-                         });
+                         MakeRuns);
 }

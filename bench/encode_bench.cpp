@@ -71,11 +71,8 @@ std::vector<BenchRun> MakeRuns(const std::string& folder, const std::string& onl
 }  // namespace
 
 int main(int argc, char** argv) {
-    BenchOptions options = ParseBenchOptions(argc, argv);
     return RunBenchmarks(argc, argv,
                          "Encoding (fltSave of one page to a new file, the fetch callback copies the row; giflib "
                          "EGifPutLine; both to memory, -m32 -O2)",
-                         [&options](const std::string& only, const std::string& exact) {
-                             return MakeRuns(options.folder, only, exact);
-                         });
+                         MakeRuns);
 }

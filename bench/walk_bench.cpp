@@ -53,11 +53,8 @@ std::vector<BenchRun> MakeRuns(const std::string& folder, const std::string& onl
 }  // namespace
 
 int main(int argc, char** argv) {
-    BenchOptions options = ParseBenchOptions(argc, argv);
     return RunBenchmarks(argc, argv,
                          "Page-sequential walk (fltInfo + fltLoad for each page in order; giflib reads the frames "
                          "in order; MB/s of decoded pixels)",
-                         [&options](const std::string& only, const std::string& exact) {
-                             return MakeRuns(options.folder, only, exact);
-                         });
+                         MakeRuns);
 }
