@@ -16,20 +16,20 @@ bool IsOptionWord(const std::string& word) {
 
 }  // namespace
 
-CommandLine::CommandLine(const std::vector<std::string>& words, std::initializer_list<OptionSpec> options) {
+CommandLine::CommandLine(const std::vector<std::string>& words, std::initializer_list<OptionRule> options) {
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
         if (!IsOptionWord(word)) {
             operands_.push_back(word);
             continue;
         }
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& option : options) {
-            if (word == option.name) spec = &option;
+        const OptionRule* rule = nullptr;
+        for (const OptionRule& option : options) {
+            if (word == option.name) rule = &option;
         }
-        if (spec == nullptr) throw UsageError{"unknown option " + word};
+        if (rule == nullptr) throw UsageError{"unknown option " + word};
         if (values_.count(word) != 0) throw UsageError{"option " + word + " is given twice"};
-        if (!spec->takesValue) {
+        if (!rule->takesValue) {
             values_[word] = "";
             continue;
         }

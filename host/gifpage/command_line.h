@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-struct OptionSpec {
+struct OptionRule {
     const char* name;  // "--page"
     bool takesValue;
 };
 
 class CommandLine {
 public:
-    CommandLine(const std::vector<std::string>& words, std::initializer_list<OptionSpec> options);
+    CommandLine(const std::vector<std::string>& words, std::initializer_list<OptionRule> options);
 
     const std::vector<std::string>& operands() const { return operands_; }
     // The operands the command needs: exactly count, or at least count when
