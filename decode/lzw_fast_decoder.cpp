@@ -12,6 +12,8 @@ enum : int32_t {
     TWO_CHUNKS = 16,
     MARKED_LENGTH = 0xFFFF,  // the clear and end codes: no string is that long
     ROW_FULL = 0x10000,      // above every code and failure
+    WIDTH_CHANGED = 0x10001,
+    FIRST_FIXED_WIDTH = 3,  // the narrowest width with a loop of its own
 };
 
 // A string of a regular run has fewer pixels than the table has entries, so
@@ -62,6 +64,11 @@ struct RunCounters {
     int32_t codeSize;
     uint32_t codeMask;
     int32_t readEnd;  // codes that start below this bit are read without a refill
+    int32_t bitPos;
+    int32_t previous;  // the code read last
+    int32_t x;         // the row's pixels before it are in place
+    uint8_t* out;      // where the next string goes on the stage
+    uint8_t* stageEnd;
 };
 
 inline int32_t SteadyEnd(int32_t codeLimit) { return codeLimit < LZW_TABLE_ENTRIES ? codeLimit - 1 : LZW_TABLE_ENTRIES; }
@@ -185,49 +192,60 @@ int32_t ExpandThroughStack(LzwFastDecoder* decoder, int32_t code) {
     return 0;
 }
 
-// The codes of a regular run, from x on, while the row wants pixels and the
-// codes are neither clear nor end codes. Returns ROW_FULL, the clear or end
-// code it stopped at, or a failure of the code reader; the pixels staged by
-// then are in the row. The hot state lives in locals and goes back to the
-// decoder around every call out.
-int32_t DecodeRegularRun(LzwFastDecoder* decoder, int32_t stream, uint8_t* row, int32_t* at, int32_t pixelCount) {
+// Where the stage stops taking strings for the row at x: at the row's end or
+// where a longest string would no longer fit.
+inline uint8_t* StageEnd(uint8_t* stage, int32_t x, int32_t pixelCount) {
+    return stage + (pixelCount - x < STAGE_FILL ? pixelCount - x : STAGE_FILL);
+}
+
+// The codes of a regular run at one width, Width bits, as long as new
+// entries leave it so: with the width a constant, the loop keeps more of its
+// state in registers. Width 0 stands for any width: it takes the codes whose
+// entries change the width, those of a full table, and the narrow widths
+// that have no loop of their own. Returns WIDTH_CHANGED when the other kind
+// of loop is due, else as DecodeRegularRun.
+template <int32_t Width>
+int32_t DecodeCodes(LzwFastDecoder* decoder, int32_t stream, uint8_t* row, RunCounters* state, int32_t pixelCount) {
     LzwDecoder* codes = &decoder->codes;
     LzwCodeEntry* entries = decoder->entries;
     uint8_t* stage = decoder->stage;
     const uint8_t* buffer = codes->blockBuffer;
     const uint32_t clearCode = static_cast<uint32_t>(codes->clearCode);
-    RunCounters run = {entries + codes->nextCode,
-                       entries + SteadyEnd(codes->codeLimit),
-                       codes->codeLimit,
-                       codes->codeSize,
-                       (1u << codes->codeSize) - 1,
-                       codes->bitEnd - codes->codeSize};
-    int32_t bitPos = codes->bitPos;
-    int32_t previous = codes->oldCode;
-    int32_t x = *at;
-    uint8_t* out = stage;
-    uint8_t* stageEnd = stage + (pixelCount - x < STAGE_FILL ? pixelCount - x : STAGE_FILL);
+    RunCounters run = *state;
+    int32_t bitPos = run.bitPos;
+    int32_t previous = run.previous;
+    int32_t x = run.x;
+    uint8_t* out = run.out;
+    uint8_t* stageEnd = run.stageEnd;
     int32_t stop = ROW_FULL;
     for (;;) {
+        bool steady = run.made < run.steadyEnd;
+        if (Width != 0 ? !steady : steady && run.codeSize >= FIRST_FIXED_WIDTH) {
+            stop = WIDTH_CHANGED;
+            break;
+        }
+        const int32_t codeSize = Width != 0 ? Width : run.codeSize;
         int32_t code = 0;
         if (bitPos < run.readEnd) {
             // The plain reader's test: it refills at exactly the other codes.
             uint32_t word;
             memcpy(&word, buffer + (bitPos >> 3), sizeof word);  // inside the buffer: see LZW_BLOCK_BUFFER_BYTES
-            code = static_cast<int32_t>((word >> (bitPos & 7)) & run.codeMask);
-            bitPos += run.codeSize;
+            code = static_cast<int32_t>((word >> (bitPos & 7)) & (Width != 0 ? (1u << Width) - 1 : run.codeMask));
+            bitPos += codeSize;
         } else {
             codes->bitPos = bitPos;
-            codes->codeSize = run.codeSize;
+            codes->codeSize = codeSize;
             code = LzwNextCode(codes, stream);
             bitPos = codes->bitPos;
-            run.readEnd = codes->bitEnd - run.codeSize;
+            run.readEnd = codes->bitEnd - codeSize;
             if (code < 0) {
                 stop = code;
                 break;
             }
         }
         const LzwCodeEntry* entry = &entries[code];
+        int32_t made = static_cast<int32_t>(run.made - entries);
+        uint8_t pixel = 0;
         if (entry < run.made) {
             int32_t length = entry->length;
             // The clear and end codes are marked longer than any string.
@@ -236,23 +254,27 @@ int32_t DecodeRegularRun(LzwFastDecoder* decoder, int32_t stream, uint8_t* row, 
                 break;
             }
             WriteString(entries, entry, out);
-            AddEntry(entries, &run, previous, entry->first);
-            previous = code;
+            pixel = entry->first;
             out += length;
         } else {
             // Not in the table yet, or beyond it: the previous string and its
             // own first pixel, which is the entry made now. The previous
             // string is written, not the new entry that was just stored.
             const LzwCodeEntry* string = &entries[previous];
-            uint8_t pixel = string->first;
+            pixel = string->first;
             int32_t length = string->length;
             WriteString(entries, string, out);
             out[length] = pixel;
-            int32_t made = static_cast<int32_t>(run.made - entries);
-            AddEntry(entries, &run, previous, pixel);
-            previous = made;
+            code = made;
             out += length + 1;
         }
+        if (Width != 0) {
+            DefineEntry(run.made, &entries[previous], previous, pixel);
+            run.made += 1;
+        } else {
+            AddEntry(entries, &run, previous, pixel);
+        }
+        previous = code;
         if (out < stageEnd) continue;
         int32_t staged = static_cast<int32_t>(out - stage);
         if (staged >= pixelCount - x) {
@@ -268,18 +290,63 @@ int32_t DecodeRegularRun(LzwFastDecoder* decoder, int32_t stream, uint8_t* row, 
         memcpy(row + x, stage, staged);
         x += staged;
         out = stage;
-        stageEnd = stage + (pixelCount - x < STAGE_FILL ? pixelCount - x : STAGE_FILL);
+        stageEnd = StageEnd(stage, x, pixelCount);
     }
-    int32_t staged = static_cast<int32_t>(out - stage);
-    memcpy(row + x, stage, staged);
-    x += staged;
-    codes->bitPos = bitPos;
+    run.bitPos = bitPos;
+    run.previous = previous;
+    run.x = x;
+    run.out = out;
+    run.stageEnd = stageEnd;
+    *state = run;
+    return stop;
+}
+
+// The codes of a regular run, from x on, while the row wants pixels and the
+// codes are neither clear nor end codes. Returns ROW_FULL, the clear or end
+// code it stopped at, or a failure of the code reader; the pixels staged by
+// then are in the row. The hot state lives in locals and goes back to the
+// decoder around every call out.
+int32_t DecodeRegularRun(LzwFastDecoder* decoder, int32_t stream, uint8_t* row, int32_t* at, int32_t pixelCount) {
+    LzwDecoder* codes = &decoder->codes;
+    LzwCodeEntry* entries = decoder->entries;
+    uint8_t* stage = decoder->stage;
+    RunCounters run = {entries + codes->nextCode,
+                       entries + SteadyEnd(codes->codeLimit),
+                       codes->codeLimit,
+                       codes->codeSize,
+                       (1u << codes->codeSize) - 1,
+                       codes->bitEnd - codes->codeSize,
+                       codes->bitPos,
+                       codes->oldCode,
+                       *at,
+                       stage,
+                       StageEnd(stage, *at, pixelCount)};
+    int32_t stop = WIDTH_CHANGED;
+    while (stop == WIDTH_CHANGED) {
+        bool steady = run.made < run.steadyEnd;
+        switch (steady ? run.codeSize : 0) {
+        case 3: stop = DecodeCodes<3>(decoder, stream, row, &run, pixelCount); break;
+        case 4: stop = DecodeCodes<4>(decoder, stream, row, &run, pixelCount); break;
+        case 5: stop = DecodeCodes<5>(decoder, stream, row, &run, pixelCount); break;
+        case 6: stop = DecodeCodes<6>(decoder, stream, row, &run, pixelCount); break;
+        case 7: stop = DecodeCodes<7>(decoder, stream, row, &run, pixelCount); break;
+        case 8: stop = DecodeCodes<8>(decoder, stream, row, &run, pixelCount); break;
+        case 9: stop = DecodeCodes<9>(decoder, stream, row, &run, pixelCount); break;
+        case 10: stop = DecodeCodes<10>(decoder, stream, row, &run, pixelCount); break;
+        case 11: stop = DecodeCodes<11>(decoder, stream, row, &run, pixelCount); break;
+        case 12: stop = DecodeCodes<12>(decoder, stream, row, &run, pixelCount); break;
+        default: stop = DecodeCodes<0>(decoder, stream, row, &run, pixelCount); break;
+        }
+    }
+    int32_t staged = static_cast<int32_t>(run.out - stage);
+    memcpy(row + run.x, stage, staged);
+    codes->bitPos = run.bitPos;
     codes->codeSize = run.codeSize;
     codes->nextCode = static_cast<int32_t>(run.made - entries);
     codes->codeLimit = run.codeLimit;
-    codes->oldCode = previous;
-    codes->firstCode = entries[previous].first;
-    *at = x;
+    codes->oldCode = run.previous;
+    codes->firstCode = entries[run.previous].first;
+    *at = run.x + staged;
     return stop;
 }
 
