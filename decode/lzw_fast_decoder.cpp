@@ -56,7 +56,8 @@ inline void WriteString(const LzwCodeEntry* entries, const LzwCodeEntry* entry, 
     }
 }
 
-// What a regular run keeps in locals while it lasts.
+// What a regular run keeps in locals while it lasts, and hands from one
+// width's loop to the next.
 struct RunCounters {
     LzwCodeEntry* made;       // the entry nextCode: the next one to make
     LzwCodeEntry* steadyEnd;  // entries before it are made without a change of width
@@ -203,7 +204,8 @@ inline uint8_t* StageEnd(uint8_t* stage, int32_t x, int32_t pixelCount) {
 // state in registers. Width 0 stands for any width: it takes the codes whose
 // entries change the width, those of a full table, and the narrow widths
 // that have no loop of their own. Returns WIDTH_CHANGED when the other kind
-// of loop is due, else as DecodeRegularRun.
+// of loop is due, else as DecodeRegularRun. The hot state lives in locals
+// and goes back to the decoder around every call out.
 template <int32_t Width>
 int32_t DecodeCodes(LzwFastDecoder* decoder, int32_t stream, uint8_t* row, RunCounters* state, int32_t pixelCount) {
     LzwDecoder* codes = &decoder->codes;
@@ -304,8 +306,7 @@ int32_t DecodeCodes(LzwFastDecoder* decoder, int32_t stream, uint8_t* row, RunCo
 // The codes of a regular run, from x on, while the row wants pixels and the
 // codes are neither clear nor end codes. Returns ROW_FULL, the clear or end
 // code it stopped at, or a failure of the code reader; the pixels staged by
-// then are in the row. The hot state lives in locals and goes back to the
-// decoder around every call out.
+// then are in the row.
 int32_t DecodeRegularRun(LzwFastDecoder* decoder, int32_t stream, uint8_t* row, int32_t* at, int32_t pixelCount) {
     LzwDecoder* codes = &decoder->codes;
     LzwCodeEntry* entries = decoder->entries;
