@@ -119,7 +119,7 @@ int32_t SavePage(SaveRequest* request) {
 
     if (result == FLT_OK && PlacesPage(request)) {
         int64_t imageOffset = target.pageOffset + PageBlocksBeforeImage(request);
-        result = PlaceNewPage(request, stream.handle(), imageOffset);
+        result = PlaceNewPage(request, stream.handle(), target, imageOffset);
     }
     return result;
 }

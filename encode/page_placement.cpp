@@ -4,19 +4,36 @@
 #include "frame/kernel_library.h"
 #include "frame/stream_io.h"
 #include "gifread/gif_records.h"
-#include "gifread/page_locator.h"
+#include "gifread/page_bounds.h"
 #include "gifread/stream_reading.h"
 #include "gifread/tail_move.h"
 
 namespace {
 
-struct PageRange {
-    int32_t first = 0;
-    int32_t last = 0;
-};
+// Page pageNumber as the check of the file counted its pages, the new page
+// being the one behind them and PAGE_LAST.
+bool FindPage(const ExistingPages& pages, int32_t pageNumber, const PageRange& newPage, PageRange* page) {
+    if (pageNumber == PAGE_LAST || pageNumber == pages.count + 1) {
+        *page = newPage;
+        return true;
+    }
+    if (pageNumber < 1 || pageNumber > pages.count || !PageRangeSound(pages.requested)) return false;
+    *page = pages.requested;
+    return true;
+}
 
-bool Locate(const SaveRequest* request, int32_t stream, int32_t pageNumber, PageRange* range) {
-    return LocatePage(request, stream, pageNumber, &range->first, &range->last) == 1;
+// The new page begins where the walk left off behind the former last image,
+// with blocks that stood behind it, or else with its own first block, the
+// graphic control extension (no application extension, which would belong
+// to the file); it ends with the terminator in front of the trailer that the
+// stream now stands behind.
+bool FindNewPage(int32_t stream, const SaveTarget& target, PageRange* newPage) {
+    int32_t end = CurrentPosition(stream);
+    if (end < 0) return false;
+    newPage->first =
+        target.pages.addedPageFirst != PAGE_OFFSET_NOT_SET ? target.pages.addedPageFirst : target.pageOffset;
+    newPage->last = end - 2;
+    return PageRangeSound(*newPage);
 }
 
 // Copies count bytes from source to destination, in pieces of the buffer's
@@ -35,12 +52,11 @@ int32_t CopyRange(int32_t stream, uint8_t* buffer, int32_t source, int32_t desti
     return FLT_OK;
 }
 
-// A read that came up short while the last page was sought makes an earlier
-// page look last; moving that one would lose the pages behind it. The last
-// page may begin before the new page's blocks (with blocks that stood behind
-// the former last image), but it ends behind the new image's descriptor.
-bool HoldsNewImage(const PageRange& lastPage, int64_t imageOffset) {
-    return lastPage.first <= imageOffset && lastPage.last > imageOffset;
+// The new page's range holds the image descriptor that was written; a
+// stream that tells another position than where the writes went would have
+// the moves wreck the file.
+bool HoldsNewImage(const PageRange& newPage, int64_t imageOffset) {
+    return newPage.first <= imageOffset && newPage.last > imageOffset;
 }
 
 // The buffer is had before anything is moved, so that its failure leaves the
@@ -50,22 +66,18 @@ bool GetCopyBuffer(KernelBlock* buffer) {
     return !buffer->empty();
 }
 
-// Puts the last page, the new one, in front of page pageNumber: a gap of its
-// size is opened there, the page is copied into it from where the gap moved
-// it, and a trailer ends the file where that copy began.
-int32_t InsertNewPage(const SaveRequest* request, int32_t stream, int32_t pageNumber, int64_t imageOffset,
+// Puts the new page, the last, in front of the page that begins at target: a
+// gap of its size is opened there, the page is copied into it from where the
+// gap moved it, and a trailer ends the file where that copy began.
+int32_t InsertNewPage(const SaveRequest* request, int32_t stream, int32_t target, const PageRange& newPage,
                       KernelBlock* buffer) {
-    PageRange target;
-    PageRange newPage;
-    if (!Locate(request, stream, pageNumber, &target) || !Locate(request, stream, PAGE_LAST, &newPage)) return 0;
-    if (!HoldsNewImage(newPage, imageOffset)) return FLT_ERR_READ;
     int32_t size = newPage.last - newPage.first + 1;
     if (newPage.first > INT32_MAX - size) return FLT_ERR_WRITE;  // beyond what 32-bit offsets reach
     if (!GetCopyBuffer(buffer)) return FLT_ERR_NOMEM;
-    int32_t result = MoveTail(request, stream, target.first, target.first + size);
+    int32_t result = MoveTail(request, stream, target, target + size);
     if (result != FLT_OK) return result;
     int32_t movedFirst = newPage.first + size;
-    result = CopyRange(stream, buffer->bytes(), movedFirst, target.first, size);
+    result = CopyRange(stream, buffer->bytes(), movedFirst, target, size);
     if (result != FLT_OK) return result;
     if (!SeekTo(stream, movedFirst)) return FLT_ERR_WRITE;
     const uint8_t trailer = GIF_TRAILER;
@@ -75,24 +87,28 @@ int32_t InsertNewPage(const SaveRequest* request, int32_t stream, int32_t pageNu
 
 }  // namespace
 
-int32_t PlaceNewPage(const SaveRequest* request, int32_t stream, int64_t imageOffset) {
+int32_t PlaceNewPage(const SaveRequest* request, int32_t stream, const SaveTarget& target, int64_t imageOffset) {
     const SaveOptions* options = request->options;
     int32_t pageNumber = options->pageNumber;
+    PageRange newPage;
+    bool newPageFound = FindNewPage(stream, target, &newPage);
+    PageRange named;
+    if (!FindPage(target.pages, pageNumber, newPage, &named)) return 0;
+    if (!newPageFound || !HoldsNewImage(newPage, imageOffset)) return FLT_ERR_READ;
     KernelBlock buffer;
     if (options->optionFlags & OPT_REPLACE_PAGE) {
-        PageRange newPage;
-        PageRange replaced;
-        if (!Locate(request, stream, PAGE_LAST, &newPage) || !Locate(request, stream, pageNumber, &replaced)) {
-            return 0;
-        }
-        if (!HoldsNewImage(newPage, imageOffset)) return FLT_ERR_READ;
         // Replacing the page just written would remove it: the file stays as
         // written, the new page last.
-        if (replaced.first == newPage.first) return FLT_OK;
+        if (named.first == newPage.first) return FLT_OK;
         if (!GetCopyBuffer(&buffer)) return FLT_ERR_NOMEM;
-        int32_t result = MoveTail(request, stream, replaced.last + 1, replaced.first);
+        int32_t result = MoveTail(request, stream, named.last + 1, named.first);
         if (result != FLT_OK) return result;
-        imageOffset -= replaced.last + 1 - replaced.first;
+        // Everything behind the removed page moved down by its size: the
+        // page that followed it now begins where it began, and so does the
+        // place the new page goes to.
+        int32_t removed = named.last + 1 - named.first;
+        newPage.first -= removed;
+        newPage.last -= removed;
     }
-    return InsertNewPage(request, stream, pageNumber, imageOffset, &buffer);
+    return InsertNewPage(request, stream, named.first, newPage, &buffer);
 }

@@ -17,26 +17,40 @@ bool TriesExistingFile(const SaveRequest* request) {
 }
 
 // Walks the blocks up to the trailer, or a zero byte in its place, and steps
-// back onto it: the new page's blocks go over that byte. Returns its offset,
-// or -1.
-int32_t WalkToTrailer(const void* request, int32_t stream) {
+// back onto it: the new page's blocks go over that byte. Notes the pages met
+// on the way. Returns the trailer's offset, or -1.
+int32_t WalkToTrailer(const SaveRequest* request, int32_t stream, ExistingPages* pages) {
+    PageBounds bounds;
     for (;;) {
+        int32_t blockOffset = CurrentPosition(stream);
+        if (blockOffset < 0) return -1;
         uint8_t introducer = 0;
         if (!ReadByte(stream, &introducer)) return -1;
         switch (introducer) {
             case GIF_TRAILER:
             case 0x00: {
-                int32_t trailer = StreamSeek(stream, -1, STREAM_ORIGIN_CURRENT);
-                return trailer >= static_cast<int32_t>(GIF_SCREEN_HEADER_BYTES) ? trailer : -1;
+                if (StreamSeek(stream, -1, STREAM_ORIGIN_CURRENT) != blockOffset) return -1;
+                if (blockOffset < static_cast<int32_t>(GIF_SCREEN_HEADER_BYTES)) return -1;
+                pages->count = bounds.imagesMet;
+                pages->addedPageFirst = bounds.pageFirst;
+                return blockOffset;
             }
-            case GIF_EXTENSION_INTRODUCER:
-                if (StreamSeek(stream, 1, STREAM_ORIGIN_CURRENT) < 0) return -1;  // the label
+            case GIF_EXTENSION_INTRODUCER: {
+                uint8_t label = 0;
+                if (!ReadByte(stream, &label)) return -1;
+                NoteExtension(&bounds, blockOffset, label);
                 if (ReadSubBlocks(request, stream, nullptr, nullptr) != 1) return -1;
                 break;
+            }
             case GIF_IMAGE_SEPARATOR: {
+                NoteImage(&bounds, blockOffset);
                 GifImageDescriptor image;
                 if (!ReadExact(stream, &image, GIF_IMAGE_DESCRIPTOR_BYTES)) return -1;
                 if (SkipImageData(request, stream, image.imageFlags) != 1) return -1;
+                int32_t dataEnd = CurrentPosition(stream);
+                if (dataEnd < 0) return -1;
+                PageRange page = NoteImageEnd(&bounds, dataEnd - 1);
+                if (bounds.imagesMet == request->options->pageNumber) pages->requested = page;
                 break;
             }
             default:
@@ -47,7 +61,7 @@ int32_t WalkToTrailer(const void* request, int32_t stream) {
 
 // Reads the existing file's head into the target and walks it to its
 // trailer. Sets *empty, and reads nothing more, for a file of 0 bytes.
-int32_t CheckExistingFile(const void* request, int32_t stream, SaveTarget* target, bool* empty) {
+int32_t CheckExistingFile(const SaveRequest* request, int32_t stream, SaveTarget* target, bool* empty) {
     GifScreenHeader screen;
     if (!SeekTo(stream, 0)) return FLT_ERR_FORMAT;
     int32_t delivered = StreamRead(stream, &screen, GIF_SCREEN_HEADER_BYTES);
@@ -64,7 +78,7 @@ int32_t CheckExistingFile(const void* request, int32_t stream, SaveTarget* targe
     if (screen.screenFlags & GIF_COLOR_TABLE_PRESENT) {
         if (!ReadColorTable(stream, 1 << target->tableBits, target->comparisonPalette)) return FLT_ERR_FORMAT;
     }
-    target->pageOffset = WalkToTrailer(request, stream);
+    target->pageOffset = WalkToTrailer(request, stream, &target->pages);
     if (target->pageOffset < 0) return FLT_ERR_FORMAT;
     return FLT_OK;
 }
@@ -97,6 +111,7 @@ int32_t OpenSaveTarget(const SaveRequest* request, SaveTarget* target) {
     target->pageOffset = 0;
     target->tableBits = 0;
     memset(target->comparisonPalette, 0, sizeof target->comparisonPalette);
+    target->pages = ExistingPages();
     int32_t result = FLT_OK;
     if (TriesExistingFile(request) && TryExistingFile(request, target, &result)) return result;
     target->stream = StreamOpen(request->fileName, STREAM_MODE_READ_WRITE | STREAM_MODE_CREATE, STREAM_PERMIT_READ);

@@ -6,6 +6,19 @@
 #include <stdint.h>
 
 #include "frame/host_records.h"
+#include "gifread/page_bounds.h"
+
+// The pages of the existing file as its check found them, so that the new
+// page can be placed without walking the file again.
+struct ExistingPages {
+    int32_t count = 0;   // images in front of the trailer
+    PageRange requested;  // page pageNumber, when the file holds it
+    // Where a page added behind the last image begins: the first block behind
+    // that image (or, with no image, the first block that is no application
+    // extension); not set when no such block stands in front of the trailer,
+    // so that the new page begins with its own first block.
+    int32_t addedPageFirst = PAGE_OFFSET_NOT_SET;
+};
 
 struct SaveTarget {
     int32_t stream;      // STREAM_OPEN_FAILED until a stream is open; the caller closes it
@@ -13,6 +26,7 @@ struct SaveTarget {
     int32_t pageOffset;  // where the page's blocks begin: the old trailer, or behind a new file's head
     int32_t tableBits;   // existing file: the screen descriptor's table bits
     PaletteEntry comparisonPalette[256];  // existing file: its global table, zeros without one
+    ExistingPages pages;                  // existing file: its pages
 };
 
 // The existing file is tried when the page is to be added, inserted or

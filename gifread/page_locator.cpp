@@ -5,12 +5,11 @@
 #include "frame/host_records.h"
 #include "frame/stream_io.h"
 #include "gifread/gif_records.h"
+#include "gifread/page_bounds.h"
 #include "gifread/stream_reading.h"
 #include "gifread/sub_blocks.h"
 
 namespace {
-
-enum : int32_t { OFFSET_NOT_SET = -1 };
 
 // Reads the header and passes over the global colour table.
 bool SkipHead(int32_t stream) {
@@ -24,13 +23,10 @@ bool SkipHead(int32_t stream) {
     return true;
 }
 
-// A page lies behind the screen header and ends at or after its first byte;
-// anything else comes from a stream that reported a failed seek as a position,
-// and deleting or moving such a range would wreck the file.
-int32_t StoreRange(int32_t first, int32_t last, int32_t* firstOut, int32_t* lastOut) {
-    if (first < static_cast<int32_t>(GIF_SCREEN_HEADER_BYTES) || last < first) return 0;
-    *firstOut = first;
-    *lastOut = last;
+int32_t StoreRange(const PageRange& page, int32_t* first, int32_t* last) {
+    if (!PageRangeSound(page)) return 0;
+    *first = page.first;
+    *last = page.last;
     return 1;
 }
 
@@ -38,9 +34,8 @@ int32_t StoreRange(int32_t first, int32_t last, int32_t* firstOut, int32_t* last
 
 int32_t LocatePage(const void* request, int32_t stream, int32_t pageNumber, int32_t* first, int32_t* last) {
     if (!SkipHead(stream)) return 0;
-    int32_t pageFirst = OFFSET_NOT_SET;
-    int32_t lastCompletedFirst = OFFSET_NOT_SET;
-    int32_t imagesMet = 0;
+    PageBounds bounds;
+    PageRange lastCompleted;
     for (;;) {
         int32_t blockOffset = CurrentPosition(stream);
         if (blockOffset < 0) return 0;
@@ -53,30 +48,24 @@ int32_t LocatePage(const void* request, int32_t stream, int32_t pageNumber, int3
         if (introducer == GIF_EXTENSION_INTRODUCER) {
             uint8_t label = 0;
             if (!ReadByte(stream, &label)) return 0;
-            // Application extensions in front of the first page (the looping
-            // extension) belong to the file, not to page 1.
-            if (label != GIF_LABEL_APPLICATION && pageFirst == OFFSET_NOT_SET) pageFirst = blockOffset;
+            NoteExtension(&bounds, blockOffset, label);
             if (ReadSubBlocks(request, stream, nullptr, nullptr) != 1) return 0;
         } else if (introducer == GIF_IMAGE_SEPARATOR) {
-            if (pageFirst == OFFSET_NOT_SET) pageFirst = blockOffset;
+            NoteImage(&bounds, blockOffset);
             GifImageDescriptor image;
             if (!ReadExact(stream, &image, GIF_IMAGE_DESCRIPTOR_BYTES)) return 0;
             if (SkipImageData(request, stream, image.imageFlags) != 1) return 0;
-            imagesMet += 1;
-            if (imagesMet == pageNumber) {
-                int32_t terminator = StreamSeek(stream, -1, STREAM_ORIGIN_CURRENT);
-                return StoreRange(pageFirst, terminator, first, last);
-            }
-            if (pageNumber == PAGE_LAST) lastCompletedFirst = pageFirst;
-            // Everything up to the next image belongs to the next page.
-            pageFirst = CurrentPosition(stream);
-            if (pageFirst < 0) return 0;
+            int32_t dataEnd = CurrentPosition(stream);
+            if (dataEnd < 0) return 0;
+            lastCompleted = NoteImageEnd(&bounds, dataEnd - 1);
+            if (bounds.imagesMet == pageNumber) return StoreRange(lastCompleted, first, last);
         } else {
             // The trailer, a zero byte in its place, a byte that is no
             // introducer, or the end of the file: the walk ends here, and the
             // last page runs up to the byte before.
-            if (pageNumber == PAGE_LAST && imagesMet > 0) {
-                return StoreRange(lastCompletedFirst, blockOffset - 1, first, last);
+            if (pageNumber == PAGE_LAST && bounds.imagesMet > 0) {
+                lastCompleted.last = blockOffset - 1;
+                return StoreRange(lastCompleted, first, last);
             }
             return 0;
         }

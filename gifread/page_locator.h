@@ -1,5 +1,5 @@
 // The page locator: finds the byte range one page occupies in a GIF file, for
-// deletion and page placement. It counts image descriptors only, from 1; a
+// page deletion. It counts image descriptors only, from 1; a
 // plain-text extension lies in the range of the image that follows it, and
 // PAGE_LAST names the last image.
 #ifndef GIFFLT_PAGE_LOCATOR_H
@@ -7,10 +7,8 @@
 
 #include <stdint.h>
 
-// A page's first byte is the first block after the previous page's image data
-// (for page 1: the first block after the global colour table that is not an
-// application extension); its last byte is the terminator of its image data,
-// or for PAGE_LAST the byte before the point where the block walk ended, so
+// Pages are counted and bounded as gifread/page_bounds.h tells; for PAGE_LAST
+// the last byte is the one before the point where the block walk ended, so
 // that blocks behind the last image go with it.
 //
 // Returns 1 with *first and *last stored, or 0 when the page is not there, the

@@ -2,6 +2,8 @@
 // a page, or in place of one.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "host/pixkern/pixkern_control.h"
 #include "tests/support/fake_save_host.h"
 #include "tests/support/gif_reading.h"
@@ -309,5 +311,31 @@ TEST(AddingPages, AnAppendedPageWhosePaletteDiffersGetsALocalTable) {
                              .build(),
                          TRAILER});
         EXPECT_EQ(files.get("out.gif"), expected) << c.what;
+    }
+}
+
+// The placement works from the pages the check of the file found: every
+// block and sub-block of the existing file is read once, however far the
+// page moves.
+TEST(AddingPages, TheExistingFileIsWalkedOnce) {
+    const Adding cases[] = {
+        {0, OPT_INSERT_PAGE, 1}, {0, OPT_INSERT_PAGE, 3}, {0, OPT_REPLACE_PAGE, 2}, {0, OPT_REPLACE_PAGE, 3}};
+    for (const Adding& c : cases) {
+        MemoryFiles files;
+        ASSERT_EQ(SaveInto(files, c), FLT_OK) << c.optionFlags << " " << c.pageNumber;
+        std::map<int32_t, int> byteReads;  // one-byte reads by position: introducers, labels, sub-block sizes
+        for (const StreamCall& call : files.log()) {
+            if (call.op == StreamOp::Read && call.argument == 1) byteReads[call.position] += 1;
+        }
+        int32_t walked = 0;
+        for (const auto& [position, reads] : byteReads) {
+            EXPECT_EQ(reads, 1) << "offset " << position << ", " << c.optionFlags << " " << c.pageNumber;
+            if (position < static_cast<int32_t>(ThreeImageGif().build().size())) walked += 1;
+        }
+        // the looping extension's introducer, label, two sub-block sizes and
+        // terminator; per page the control extension's introducer, label, size
+        // and terminator and the image's introducer, data size and terminator;
+        // the trailer
+        EXPECT_EQ(walked, 5 + 3 * 7 + 1) << c.optionFlags << " " << c.pageNumber;
     }
 }
