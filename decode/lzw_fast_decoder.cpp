@@ -90,8 +90,8 @@ inline void DefineEntry(LzwCodeEntry* entry, const LzwCodeEntry* from, int32_t f
 // DefineEntry at nextCode, counted: the width grows when nextCode reaches
 // codeLimit, until that is the table's size. At 4096 entries the table stops
 // growing.
-inline void AddEntry(LzwCodeEntry* entries, RunCounters* run, int32_t fromCode, uint8_t pixel) {
-    const LzwCodeEntry* from = &entries[fromCode];
+inline void AddEntry(LzwCodeEntry* entries, RunCounters* run, const LzwCodeEntry* from, int32_t fromCode,
+                     uint8_t pixel) {
     if (run->made < run->steadyEnd) {
         DefineEntry(run->made, from, fromCode, pixel);
         run->made += 1;
@@ -193,6 +193,25 @@ int32_t ExpandThroughStack(LzwFastDecoder* decoder, int32_t code) {
     return 0;
 }
 
+// The code at bitPos, in the low bits.
+inline uint32_t PeekCode(const uint8_t* buffer, int32_t bitPos) {
+    uint32_t word;
+    memcpy(&word, buffer + (bitPos >> 3), sizeof word);  // inside the buffer: see LZW_BLOCK_BUFFER_BYTES
+    return word >> (bitPos & 7);
+}
+
+// In the loop of one width, the entries before the one returned are made
+// from codes read without a refill and without a change of width: one test
+// a code instead of two. `made` is the entry the next code makes and
+// bitPos where that code starts.
+template <int32_t Width>
+inline LzwCodeEntry* QuickEnd(const RunCounters* run, LzwCodeEntry* made, int32_t bitPos) {
+    if (Width == 0 || bitPos >= run->readEnd || made >= run->steadyEnd) return made;
+    int32_t codes = (run->readEnd - bitPos + Width - 1) / Width;
+    int32_t steady = static_cast<int32_t>(run->steadyEnd - made);
+    return made + (codes < steady ? codes : steady);
+}
+
 // Where the stage stops taking strings for the row at x: at the row's end or
 // where a longest string would no longer fit.
 inline uint8_t* StageEnd(uint8_t* stage, int32_t x, int32_t pixelCount) {
@@ -216,38 +235,45 @@ int32_t DecodeCodes(LzwFastDecoder* decoder, int32_t stream, uint8_t* row, RunCo
     RunCounters run = *state;
     int32_t bitPos = run.bitPos;
     int32_t previous = run.previous;
+    const LzwCodeEntry* prior = &entries[previous];  // its entry
     int32_t x = run.x;
     uint8_t* out = run.out;
     uint8_t* stageEnd = run.stageEnd;
     int32_t stop = ROW_FULL;
+    LzwCodeEntry* quickEnd = QuickEnd<Width>(&run, run.made, bitPos);
     for (;;) {
-        bool steady = run.made < run.steadyEnd;
-        if (Width != 0 ? !steady : steady && run.codeSize >= FIRST_FIXED_WIDTH) {
-            stop = WIDTH_CHANGED;
-            break;
-        }
-        const int32_t codeSize = Width != 0 ? Width : run.codeSize;
         int32_t code = 0;
-        if (bitPos < run.readEnd) {
-            // The plain reader's test: it refills at exactly the other codes.
-            uint32_t word;
-            memcpy(&word, buffer + (bitPos >> 3), sizeof word);  // inside the buffer: see LZW_BLOCK_BUFFER_BYTES
-            code = static_cast<int32_t>((word >> (bitPos & 7)) & (Width != 0 ? (1u << Width) - 1 : run.codeMask));
-            bitPos += codeSize;
+        if (Width != 0 && run.made < quickEnd) {
+            code = static_cast<int32_t>(PeekCode(buffer, bitPos) & ((1u << Width) - 1));
+            bitPos += Width;
         } else {
-            codes->bitPos = bitPos;
-            codes->codeSize = codeSize;
-            code = LzwNextCode(codes, stream);
-            bitPos = codes->bitPos;
-            run.readEnd = codes->bitEnd - codeSize;
-            if (code < 0) {
-                stop = code;
+            bool steady = run.made < run.steadyEnd;
+            if (Width != 0 ? !steady : steady && run.codeSize >= FIRST_FIXED_WIDTH) {
+                stop = WIDTH_CHANGED;
                 break;
             }
+            const int32_t codeSize = Width != 0 ? Width : run.codeSize;
+            if (bitPos < run.readEnd) {
+                // The plain reader's test: it refills at exactly the other codes.
+                code = static_cast<int32_t>(PeekCode(buffer, bitPos) & run.codeMask);
+                bitPos += codeSize;
+            } else {
+                codes->bitPos = bitPos;
+                codes->codeSize = codeSize;
+                code = LzwNextCode(codes, stream);
+                bitPos = codes->bitPos;
+                run.readEnd = codes->bitEnd - codeSize;
+                if (code < 0) {
+                    stop = code;
+                    break;
+                }
+            }
+            quickEnd = QuickEnd<Width>(&run, run.made + 1, bitPos);
         }
         const LzwCodeEntry* entry = &entries[code];
         int32_t made = static_cast<int32_t>(run.made - entries);
         uint8_t pixel = 0;
+        const LzwCodeEntry* string = entry;
         if (entry < run.made) {
             int32_t length = entry->length;
             // The clear and end codes are marked longer than any string.
@@ -262,21 +288,22 @@ int32_t DecodeCodes(LzwFastDecoder* decoder, int32_t stream, uint8_t* row, RunCo
             // Not in the table yet, or beyond it: the previous string and its
             // own first pixel, which is the entry made now. The previous
             // string is written, not the new entry that was just stored.
-            const LzwCodeEntry* string = &entries[previous];
-            pixel = string->first;
-            int32_t length = string->length;
-            WriteString(entries, string, out);
+            string = run.made;
+            pixel = prior->first;
+            int32_t length = prior->length;
+            WriteString(entries, prior, out);
             out[length] = pixel;
             code = made;
             out += length + 1;
         }
         if (Width != 0) {
-            DefineEntry(run.made, &entries[previous], previous, pixel);
+            DefineEntry(run.made, prior, previous, pixel);
             run.made += 1;
         } else {
-            AddEntry(entries, &run, previous, pixel);
+            AddEntry(entries, &run, prior, previous, pixel);
         }
         previous = code;
+        prior = string;
         if (out < stageEnd) continue;
         int32_t staged = static_cast<int32_t>(out - stage);
         if (staged >= pixelCount - x) {
