@@ -1,6 +1,7 @@
 // Decoding: every page of each file through fltInfo and fltLoad into a host
 // bitmap, beside giflib's DGifGetLine into a bitmap, from the same bytes in
 // memory.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -42,7 +43,8 @@ bool SamePixels(DecodeState& state) {
         const uint8_t* row = image.pixels.data() + static_cast<size_t>(y) * image.descriptor.bytesPerLine;
         unpadded.insert(unpadded.end(), row, row + image.descriptor.width);
     }
-    return expected.ok && Checksum(unpadded.data(), unpadded.size()) == expected.checksum;
+    return expected.ok && unpadded.size() == expected.lastFrameBytes &&
+           std::equal(unpadded.begin(), unpadded.end(), peer.begin());
 }
 
 std::vector<BenchRun> MakeRuns(const std::string& folder, const std::string& only, const std::string& exact) {

@@ -1,6 +1,7 @@
 // Encoding: each image's first page saved to a new file through fltSave,
 // whose row callback copies the row, beside giflib's EGifPutLine; both write
 // to memory. The output sizes stand beside the speeds.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -57,7 +58,8 @@ std::vector<BenchRun> MakeRuns(const std::string& folder, const std::string& onl
             const Bytes& written = state->files.get("out.gif");
             std::vector<uint8_t> decoded;
             GiflibDecodeResult check = GiflibDecodeAll(written, decoded);
-            bool same = check.ok && check.checksum == Checksum(image.pixels.data(), image.pixels.size());
+            bool same = check.ok && check.lastFrameBytes == image.pixels.size() &&
+                        std::equal(image.pixels.begin(), image.pixels.end(), decoded.begin());
             std::snprintf(note, sizeof note, "files: plug-in %zu bytes, giflib %zu bytes%s", written.size(),
                           peerBytes.size(), same ? "" : ", PLUG-IN FILE DECODES WRONG");
             run.plugin = [state]() { state->save->save(); };

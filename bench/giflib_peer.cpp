@@ -45,7 +45,7 @@ bool DecodeFrame(GifFileType* gif, std::vector<uint8_t>& bitmap, GiflibDecodeRes
     }
     result->frames += 1;
     result->pixels += static_cast<int64_t>(bytes);
-    result->checksum = Checksum(bitmap.data(), bytes);
+    result->lastFrameBytes = bytes;
     return true;
 }
 
@@ -113,12 +113,6 @@ bool SkipExtension(GifFileType* gif) {
 }
 
 }  // namespace
-
-uint64_t Checksum(const uint8_t* bytes, size_t count) {
-    uint64_t hash = 1469598103934665603ull;
-    for (size_t i = 0; i < count; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
-    return hash;
-}
 
 GiflibDecodeResult GiflibDecodeAll(const Bytes& file, std::vector<uint8_t>& bitmap) {
     GiflibDecodeResult result;

@@ -15,10 +15,12 @@ struct GiflibDecodeResult {
     bool ok = false;
     int32_t frames = 0;
     int64_t pixels = 0;
-    uint64_t checksum = 0;  // over the last frame's pixels
+    size_t lastFrameBytes = 0;  // the last frame's pixels, at the start of the bitmap
 };
 
-// Decodes every frame of the file into bitmap (resized as needed).
+// Decodes every frame of the file into bitmap (resized as needed). Only what
+// a giflib host does: nothing is computed over the pixels, since this is
+// the call the benchmarks time.
 GiflibDecodeResult GiflibDecodeAll(const Bytes& file, std::vector<uint8_t>& bitmap);
 
 // Writes one image with EGifPutLine into out, which keeps its capacity from
@@ -33,7 +35,5 @@ bool GiflibFirstImage(const Bytes& file, IndexedImage* image);
 // (DGifGetCode to EGifPutCode) into out: page dropPage left out (0: none), newPage
 // coded in front of page insertBefore (0: none). Pages count images from 1.
 bool GiflibRewrite(const Bytes& file, int32_t dropPage, int32_t insertBefore, const IndexedImage* newPage, Bytes* out);
-
-uint64_t Checksum(const uint8_t* bytes, size_t count);
 
 #endif
