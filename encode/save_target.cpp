@@ -22,18 +22,23 @@ bool TriesExistingFile(const SaveRequest* request) {
 int32_t WalkToTrailer(const SaveRequest* request, int32_t stream, ExistingPages* pages) {
     PageBounds bounds;
     for (;;) {
-        int32_t blockOffset = CurrentPosition(stream);
-        if (blockOffset < 0) return -1;
+        // A block's offset matters only until the first page has begun; from
+        // then on the pages' edges lie behind the images.
+        int32_t blockOffset = PAGE_OFFSET_NOT_SET;
+        if (bounds.pageFirst == PAGE_OFFSET_NOT_SET) {
+            blockOffset = CurrentPosition(stream);
+            if (blockOffset < 0) return -1;
+        }
         uint8_t introducer = 0;
         if (!ReadByte(stream, &introducer)) return -1;
         switch (introducer) {
             case GIF_TRAILER:
             case 0x00: {
-                if (StreamSeek(stream, -1, STREAM_ORIGIN_CURRENT) != blockOffset) return -1;
-                if (blockOffset < static_cast<int32_t>(GIF_SCREEN_HEADER_BYTES)) return -1;
+                int32_t trailer = StreamSeek(stream, -1, STREAM_ORIGIN_CURRENT);
+                if (trailer < static_cast<int32_t>(GIF_SCREEN_HEADER_BYTES)) return -1;
                 pages->count = bounds.imagesMet;
                 pages->addedPageFirst = bounds.pageFirst;
-                return blockOffset;
+                return trailer;
             }
             case GIF_EXTENSION_INTRODUCER: {
                 uint8_t label = 0;
