@@ -31,6 +31,14 @@ bool GeometrySavable(const BitmapDescriptor* bitmap) {
            bitmap->height <= GIF_DIMENSION_LIMIT;
 }
 
+// The image descriptor takes the prepared bitmap's size while the rows and
+// the pixels of each come from the saved bitmap: of any other sizes the data
+// would hold more or fewer pixels than the descriptor says, a page no reader
+// can decode as it was meant.
+bool SameGeometry(const BitmapDescriptor* bitmap, const BitmapDescriptor* prepared) {
+    return bitmap->width == prepared->width && bitmap->height == prepared->height;
+}
+
 // Long enough for a row as either bitmap stores it and for one index byte per
 // pixel of either width, which is what the encoder reads.
 uint32_t RowBufferBytes(const BitmapDescriptor* bitmap, const BitmapDescriptor* prepared) {
@@ -69,6 +77,7 @@ int32_t SavePage(SaveRequest* request) {
     PaletteInfo* paletteInfo = lent.paletteInfo;
     if (prepared == nullptr || paletteInfo == nullptr) return FLT_ERR_PARAM;
     if (!GeometrySavable(bitmap) || !GeometrySavable(prepared)) return FLT_ERR_PARAM;
+    if (!SameGeometry(bitmap, prepared)) return FLT_ERR_PARAM;
 
     // Zero-filled: where the prepared rows are narrower than the saved
     // bitmap, the encoder reads pixels no fetch wrote, and these must not be

@@ -2,9 +2,11 @@
 // flags the prepare callback leaves, and the release that comes last.
 #include <gtest/gtest.h>
 
+#include "frame/kernel_library.h"
 #include "tests/support/fake_save_host.h"
 #include "tests/support/gif_reading.h"
 #include "tests/support/paged_gif.h"
+#include "tests/support/sample_files.h"
 
 namespace {
 
@@ -139,21 +141,31 @@ TEST(SaveCallbacks, BitmapsOfNoSavableSizeFailBeforeAnythingIsOpened) {
     EXPECT_TRUE(read.images[0].pixels == Bytes(65535, 1));
 }
 
-// The encoder takes the saved bitmap's width of pixels from every row, so
-// the row buffer holds at least that many bytes even when the prepared
-// bitmap is narrower (the sanitizer build sees a read beyond it).
-TEST(SaveCallbacks, TheRowBufferHoldsTheSavedBitmapsWidth) {
-    MemoryFiles files;
-    SaveHost host(files, 64, 2, Bytes(128, 1), 1, 2);
-    host.prepared.descriptor.width = 8;
-    host.prepared.descriptor.bitsPerPixel = 8;
-    host.prepared.descriptor.bytesPerLine = 8;
-    // Beyond the prepared row the buffer holds what the kernel block held:
-    // pixels the encoder may refuse as too large.
-    int32_t result = host.save();
-    EXPECT_TRUE(result == FLT_OK || result == FLT_ERR_BPP) << result;
-    EXPECT_EQ(host.fetchedRows(), result == FLT_OK ? (std::vector<int32_t>{0, 1}) : std::vector<int32_t>{0});
-    EXPECT_EQ(host.releaseProblem(), "");
+// The rows and their pixels come from the saved bitmap, the image
+// descriptor's size from the prepared one: a prepared bitmap of another size
+// would give data of more or fewer pixels than the descriptor says (a page
+// no reader decodes, or one garbled), so it fails before anything is opened.
+TEST(SaveCallbacks, APreparedBitmapOfAnotherSizeFailsBeforeAnythingIsOpened) {
+    struct Case {
+        const char* what;
+        int32_t width;
+        int32_t height;
+    } cases[] = {{"narrower", 8, 2}, {"wider", 65, 2}, {"shorter", 64, 1}, {"taller", 64, 3}};
+    for (const Case& c : cases) {
+        MemoryFiles files;
+        files.put("out.gif", AnimationFile());
+        SaveHost host(files, 64, 2, Bytes(128, 1), 4, 16);  // the animation's table bits
+        host.request.saveFlags = SAVE_APPEND;
+        BitmapDescriptor& prepared = host.prepared.descriptor;
+        prepared.width = c.width;
+        prepared.height = c.height;
+        prepared.bytesPerLine = BytesPerLine(c.width, 1, c.width, prepared.bitsPerPixel);
+        EXPECT_EQ(host.save(), FLT_ERR_PARAM) << c.what;
+        EXPECT_TRUE(files.log().empty()) << c.what;
+        EXPECT_TRUE(host.fetchedRows().empty()) << c.what;
+        EXPECT_EQ(host.releaseProblem(), "") << c.what;
+        EXPECT_EQ(files.get("out.gif"), AnimationFile()) << c.what;
+    }
 }
 
 TEST(SaveCallbacks, ANullOptionsRecordIsRefused) {
