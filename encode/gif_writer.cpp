@@ -84,6 +84,13 @@ int32_t SavePage(SaveRequest* request) {
     // whatever the block held before.
     rowBuffer.reset(KernCalloc(RowBufferBytes(bitmap, prepared), 1));
     if (rowBuffer.empty()) return FLT_ERR_NOMEM;
+    // Had before the target is opened: a page's blocks written over the
+    // trailer of an existing file and then left without data would break
+    // the pages it holds.
+    hashKeys.reset(KernAlloc(LZW_HASH_TABLE_BYTES));
+    if (hashKeys.empty()) return FLT_ERR_NOMEM;
+    hashCodes.reset(KernAlloc(LZW_HASH_TABLE_BYTES));
+    if (hashCodes.empty()) return FLT_ERR_NOMEM;
 
     SaveTarget target;
     int32_t result = OpenSaveTarget(request, &target);
@@ -106,11 +113,6 @@ int32_t SavePage(SaveRequest* request) {
     if (result != FLT_OK) return result;
     result = WriteByte(request, stream.handle(), static_cast<uint8_t>(minimumCodeSize));
     if (result != FLT_OK) return result;
-
-    hashKeys.reset(KernAlloc(LZW_HASH_TABLE_BYTES));
-    if (hashKeys.empty()) return FLT_ERR_NOMEM;
-    hashCodes.reset(KernAlloc(LZW_HASH_TABLE_BYTES));
-    if (hashCodes.empty()) return FLT_ERR_NOMEM;
 
     result =
         LzwEncodeImage(request, &encoder, minimumCodeSize + 1, stream.handle(), bitmap, prepared, rowBuffer.bytes(),

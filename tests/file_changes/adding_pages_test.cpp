@@ -119,6 +119,24 @@ TEST(AddingPages, APageThatIsNotThereGivesZeroWithTheNewPageLast) {
     }
 }
 
+// Every block of the save is had before the file is opened, so that none
+// that cannot be had leaves the page's first blocks over the trailer.
+TEST(AddingPages, NoBlockForTheSaveLeavesTheFileAsItWas) {
+    for (int32_t failing : {1, 2, 3}) {  // the row buffer, then the two hash tables
+        MemoryFiles files;
+        files.put("out.gif", ThreeImageGif().build());
+        SaveHost host(files, 1, 1, {3}, 2, 4);
+        host.request.saveFlags = SAVE_APPEND;
+        SettleThreadSettings();
+        PixkernFailAllocation(failing);
+        EXPECT_EQ(host.save(), FLT_ERR_NOMEM) << failing;
+        PixkernFailAllocation(0);
+        EXPECT_EQ(files.get("out.gif"), ThreeImageGif().build()) << failing;
+        EXPECT_TRUE(files.log().empty()) << failing;
+        EXPECT_EQ(host.releaseProblem(), "") << failing;
+    }
+}
+
 // The copy buffer is had before anything moves: without it the file keeps
 // the new page at its end, whole.
 TEST(AddingPages, NoCopyBufferLeavesTheAppendedFile) {
