@@ -62,9 +62,13 @@ int32_t DecodeRows(const LoadRequest* request, int32_t stream, LzwFastDecoder* d
 // After the rows: passes over what is left of the image data and records
 // where the page's data ended, so that describing the next page resumes
 // there. When the end cannot be found the resume point stays unset, and the
-// next description walks from this page's block instead.
-void FinishImageData(const LoadRequest* request, int32_t stream, const LzwDecoder& decoder, GifStreamState* state) {
-    bool endFound = decoder.terminatorSeen || ReadSubBlocks(request, stream, nullptr, nullptr) == 1;
+// next description walks from this page's block instead. After a failed read
+// the stream stands at no known size byte, so the end is not sought at all:
+// passing over "the rest" from there could take a data byte for the end.
+void FinishImageData(const LoadRequest* request, int32_t stream, const LzwDecoder& decoder, int32_t decodeResult,
+                     GifStreamState* state) {
+    bool endFound = decoder.terminatorSeen ||
+                    (decodeResult != FLT_ERR_READ && ReadSubBlocks(request, stream, nullptr, nullptr) == 1);
     int32_t position = CurrentPosition(stream);
     state->resumeOffset = endFound && position > 0 ? position : 0;
 }
@@ -90,7 +94,7 @@ int32_t DecodeImage(const LoadRequest* request, int32_t stream, GifStreamState* 
     LzwFastDecoderInit(&decoder, minCodeSize, table.get(), stack.get());
     bool interlaced = (state->image.imageFlags & GIF_INTERLACED) != 0;
     int32_t result = DecodeRows(request, stream, &decoder, row.bytes(), interlaced, collect);
-    FinishImageData(request, stream, decoder.codes, state);
+    FinishImageData(request, stream, decoder.codes, result, state);
     return result;
 }
 

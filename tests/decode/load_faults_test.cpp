@@ -182,6 +182,58 @@ TEST(LoadFaults, EachStreamCall) {
     }
 }
 
+// A read that fails inside a page's data leaves the stream at no known
+// sub-block: the load must not record a resume point found by passing over
+// "the rest" from there, or describing the next page starts at a data byte
+// and loses the pages after it. Each read of page 1's load fails in turn,
+// with nothing moved and with short counts.
+TEST(LoadFaults, FailedDataReadLeavesNextPageFound) {
+    Bytes first = PatternPixels(40, 30, 16), second = PatternPixels(20, 10, 16);
+    Bytes file = GifBuilder()
+                     .header()
+                     .screen(40, 30, 16)
+                     .colorTable(16)
+                     .imageDescriptor(0, 0, 40, 30)
+                     .imageData(4, LiteralCodeStream(4, first), 9)
+                     .imageDescriptor(0, 0, 20, 10)
+                     .imageData(4, LiteralCodeStream(4, second), 9)
+                     .trailer()
+                     .build();
+    int32_t readsOfCleanLoad = 0;
+    {
+        MemoryFiles files;
+        files.put("page.gif", file);
+        HostFile host(files);
+        ASSERT_EQ(host.describe(1), FLT_OK);
+        HostBitmap bitmap(40, 30, 8);
+        PageLoad load(host, bitmap, true);
+        files.clearLog();
+        ASSERT_EQ(load.run(), FLT_OK);
+        readsOfCleanLoad = files.count(StreamOp::Read);
+    }
+    ASSERT_GT(readsOfCleanLoad, 20);
+    for (int32_t nth = 1; nth <= readsOfCleanLoad; ++nth) {
+        for (int32_t faultResult : {-1, 0, 1, 3}) {
+            SCOPED_TRACE(testing::Message() << "read " << nth << ", result " << faultResult);
+            MemoryFiles files;
+            files.put("page.gif", file);
+            HostFile host(files);
+            ASSERT_EQ(host.describe(1), FLT_OK);
+            HostBitmap bitmap(40, 30, 8);
+            PageLoad load(host, bitmap, true);
+            files.planFault(StreamFault{StreamOp::Read, false, nth, faultResult});
+            int32_t result = load.run();
+            files.clearFaults();
+            if (result == FLT_OK) continue;  // the terminator's read, not examined
+            EXPECT_EQ(result, FLT_ERR_READ);
+            EXPECT_EQ(host.describe(2), FLT_OK);
+            EXPECT_EQ(host.info.pageNumber, 2);
+            EXPECT_EQ(host.info.width, 20);
+            EXPECT_EQ(host.info.height, 10);
+        }
+    }
+}
+
 TEST(LoadFaults, BitmapStorage) {
     const FaultScenario scenario = Scenarios()[1];
     ASSERT_FALSE(scenario.loadDirect);
