@@ -12,6 +12,7 @@ const uint8_t LOOPING_IDENTIFIER[GIF_APPLICATION_ID_BYTES] = {'N', 'E', 'T', 'S'
                                                               'P', 'E', '2', '.', '0'};
 
 enum : uint8_t { GCE_USER_INPUT = 0x02, GCE_TRANSPARENT = 0x01 };
+enum : uint32_t { GIF_LONGEST_DELAY = 0xFFFF };  // hundredths of a second
 
 // 21 FF, the identifier's sub-block, the loop block and the terminator.
 enum : int32_t { LOOPING_EXTENSION_BYTES = 2 + 1 + GIF_APPLICATION_ID_BYTES + 1 + GIF_LOOP_BLOCK_BYTES + 1 };
@@ -50,7 +51,10 @@ int32_t WriteGraphicControl(const void* request, int32_t stream, const BitmapDes
     uint8_t packed = static_cast<uint8_t>((prepared->disposal & 7) << 2);
     if (prepared->bitmapFlags & BITMAP_USER_INPUT) packed |= GCE_USER_INPUT;
     if (transparent) packed |= GCE_TRANSPARENT;
-    uint32_t delay = prepared->delay / 10;  // milliseconds to hundredths
+    // Milliseconds to hundredths; a delay longer than the field holds stays
+    // the longest it holds rather than wrapping round to a short one.
+    uint32_t delay = prepared->delay / 10;
+    if (delay > GIF_LONGEST_DELAY) delay = GIF_LONGEST_DELAY;
     uint8_t transparentIndex = 0;
     if (transparent) {
         transparentIndex = ColorIndex(prepared->transparentColor, paletteInfo->palette, prepared->bitsPerPixel);

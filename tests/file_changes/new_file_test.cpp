@@ -2,6 +2,8 @@
 // host's callbacks see.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/support/fake_save_host.h"
 #include "tests/support/gif_reading.h"
 
@@ -93,6 +95,24 @@ TEST(NewFile, HeadWithGlobalTableLoopCommentAndBackground) {
                          .trailer()
                          .build();
     EXPECT_EQ(files.get("out.gif"), expected);
+}
+
+TEST(NewFile, TheDelayIsWrittenInHundredthsUpToTheLongestTheFieldHolds) {
+    struct Case {
+        uint32_t milliseconds;
+        uint16_t hundredths;
+    } cases[] = {{0, 0}, {9, 0}, {19, 1}, {655350, 0xFFFF}, {655360, 0xFFFF}, {0xFFFFFFFF, 0xFFFF}};
+    for (const Case& c : cases) {
+        MemoryFiles files;
+        SaveHost host(files, 1, 1, {7}, 8);
+        host.prepared.descriptor.delay = c.milliseconds;
+        host.prepared.descriptor.bitmapFlags = BITMAP_USER_INPUT;
+        EXPECT_EQ(host.save(), FLT_OK) << c.milliseconds;
+        Bytes control = GifBuilder().graphicControl(0x02, c.hundredths, 0).build();
+        Bytes written = files.get("out.gif");
+        EXPECT_NE(std::search(written.begin(), written.end(), control.begin(), control.end()), written.end())
+            << c.milliseconds << " ms";
+    }
 }
 
 TEST(NewFile, ALocalTableWhenThePagePaletteDiffersFromTheGlobalOne) {
