@@ -21,8 +21,10 @@ int32_t SkipHead(int32_t stream) {
     if (!SeekTo(stream, 0)) return FLT_ERR_READ;
     if (!ReadExact(stream, &screen, GIF_SCREEN_HEADER_BYTES)) return FLT_ERR_READ;
     if (memcmp(screen.signature, "GIF", 3) != 0) return FLT_ERR_FORMAT;
+    // A seek that fails leaves the stream inside the table, whose bytes would
+    // then be read as blocks.
     if (screen.screenFlags & GIF_COLOR_TABLE_PRESENT) {
-        StreamSeek(stream, ColorTableBytes(screen.screenFlags), STREAM_ORIGIN_CURRENT);
+        if (StreamSeek(stream, ColorTableBytes(screen.screenFlags), STREAM_ORIGIN_CURRENT) < 0) return FLT_ERR_READ;
     }
     return FLT_OK;
 }
@@ -35,11 +37,7 @@ int32_t PassImage(const CommentRequest* request, int32_t stream, int32_t* pagesM
     *pagesMet += 1;
     *stop = *pagesMet >= page;
     if (*stop) return FLT_OK;
-    if (image.imageFlags & GIF_COLOR_TABLE_PRESENT) {
-        StreamSeek(stream, ColorTableBytes(image.imageFlags), STREAM_ORIGIN_CURRENT);
-    }
-    StreamSeek(stream, 1, STREAM_ORIGIN_CURRENT);  // the minimum code size
-    return ReadSubBlocks(request, stream, nullptr, nullptr);
+    return SkipImageData(request, stream, image.imageFlags);
 }
 
 // A plain-text extension, the 0x21 and its label read: a page of its own.

@@ -328,36 +328,46 @@ TEST(Comment, EachReadFailsInTurn) {
     }
 }
 
-// The seeks to an offset and the position queries are checked; the seeks that
-// pass over data are not, and a wrong position shows later as a failed read
-// or a broken grammar. Either way nothing is left open or held.
+// Every seek is checked, also those that pass over a colour table, the
+// minimum code size or a sub-block: a failed one leaves the stream at no known
+// block, so it fails the call. Both tables here hold bytes that read as a
+// comment and an image descriptor, which a walk left standing in a table
+// would report as the comment in force (the local one after a code size and
+// an empty chain). Nothing is left open or held, and the buffer is untouched.
 TEST(Comment, EachSeekFailsInTurn) {
+    std::vector<Rgb> readsAsBlocks = {{0x21, 0xFE, 0x03}, {'b', 'a', 'd'}, {0x00, 0x2C, 0x00}, {0x00, 0x00, 0x00}};
+    std::vector<Rgb> localReadsAsBlocks = {{0x00, 0x00, 0x21}, {0xFE, 0x03, 'b'}, {'a', 'd', 0x00}, {0x2C, 0x00, 0x00},
+                                           {0x00, 0x00, 0x00}, {0x00, 0x00, 0x00}, {0x00, 0x00, 0x00}, {0x00, 0x00, 0x00}};
+    Bytes file = GifBuilder()
+                     .header()
+                     .screen(2, 2, 4)
+                     .colorTable(readsAsBlocks)
+                     .comment(Text(300), 100)
+                     .imageDescriptorFlags(0, 0, 2, 2, 0x82)
+                     .colorTable(localReadsAsBlocks)
+                     .imageData(2, LiteralCodeStream(2, OneImage()))
+                     .comment("good")
+                     .image(2, 2, OneImage())
+                     .trailer()
+                     .build();
     MemoryFiles files;
-    files.put("page.gif", CommentedPage());
+    files.put("page.gif", file);
     CommentCall call(files);
     call.setBuffer(400);
-    ASSERT_EQ(call.run(1), 300);
-    std::vector<StreamCall> seeks;
-    for (const StreamCall& entry : files.log()) {
-        if (entry.op == StreamOp::Seek) seeks.push_back(entry);
-    }
-    for (size_t nth = 1; nth <= seeks.size(); ++nth) {
-        const StreamCall& seek = seeks[nth - 1];
-        SCOPED_TRACE(testing::Message() << "seek " << nth << " by " << seek.argument << " from " << seek.origin);
-        bool checked = seek.origin == STREAM_ORIGIN_START || (seek.origin == STREAM_ORIGIN_CURRENT && seek.argument == 0);
+    ASSERT_EQ(call.run(2), 4);
+    EXPECT_EQ(call.copied(4), "good");
+    int32_t seeks = files.count(StreamOp::Seek);
+    ASSERT_GE(seeks, 5) << "to the start, over both tables, the code size and a sub-block";
+    for (int32_t nth = 1; nth <= seeks; ++nth) {
+        SCOPED_TRACE(testing::Message() << "seek " << nth);
         MemoryFiles faulty;
-        faulty.put("page.gif", CommentedPage());
+        faulty.put("page.gif", file);
         CommentCall failing(faulty);
         failing.setBuffer(400);
-        faulty.planFault(StreamFault{StreamOp::Seek, false, static_cast<int32_t>(nth), -1});
+        faulty.planFault(StreamFault{StreamOp::Seek, false, nth, -1});
         int32_t liveBlocks = PixkernLiveBlocks();
-        int32_t result = failing.run(1);
-        if (checked) {
-            EXPECT_EQ(result, FLT_ERR_READ);
-        }
-        if (result < 0) {
-            EXPECT_TRUE(failing.untouched());
-        }
+        EXPECT_EQ(failing.run(2), FLT_ERR_READ);
+        EXPECT_TRUE(failing.untouched());
         EXPECT_EQ(PixkernLiveBlocks(), liveBlocks);
         ExpectClosed(faulty);
     }
