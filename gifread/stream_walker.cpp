@@ -77,14 +77,6 @@ bool MeetPage(GifStreamState* state, WalkPosition* position, int32_t blockOffset
     return position->pagesMet >= options->pageNumber;
 }
 
-int32_t SkipImage(const void* request, int32_t stream, const GifImageDescriptor& image) {
-    if (image.imageFlags & GIF_COLOR_TABLE_PRESENT) {
-        StreamSeek(stream, ColorTableBytes(image.imageFlags), STREAM_ORIGIN_CURRENT);
-    }
-    StreamSeek(stream, 1, STREAM_ORIGIN_CURRENT);  // the minimum code size
-    return ReadSubBlocks(request, stream, nullptr, nullptr);
-}
-
 // An image descriptor: the 0x2C byte has been read.
 int32_t WalkImage(const void* request, int32_t stream, GifStreamState* state, WalkPosition* position,
                   const FileOptions* options, bool* stop) {
@@ -94,7 +86,10 @@ int32_t WalkImage(const void* request, int32_t stream, GifStreamState* state, Wa
     state->plainTextPage = 0;
     *stop = MeetPage(state, position, blockOffset, blockOffset + 1 + GIF_IMAGE_DESCRIPTOR_BYTES, options);
     if (*stop) return FLT_OK;
-    return SkipImage(request, stream, state->image);
+    // A failed seek over the table or the code size would leave the walk
+    // reading table or data bytes as blocks, and describing pages that are
+    // not there.
+    return SkipImageData(request, stream, state->image.imageFlags);
 }
 
 // A plain-text extension: the 0x21 and the label have been read.

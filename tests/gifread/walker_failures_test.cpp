@@ -197,23 +197,41 @@ TEST_F(WalkerFailureTest, EachAllocationAndReadFailingInTurn) {
     }
 }
 
-// A seek that fails may send a walk astray, but whatever it returns, a
-// failure leaves no state and no FileInfo behind.
+// Page 1's local table holds bytes that read as an empty chain and the
+// descriptor of a 99 x 7 image, which a walk left standing in the table by a
+// failed seek would describe as page 2.
+Bytes TableThatReadsAsAPage() {
+    std::vector<Rgb> table = {{0x00, 0x00, 0x2C}, {0x00, 0x00, 0x00}, {0x00, 0x63, 0x00}, {0x07, 0x00, 0x00},
+                              {0x00, 0x00, 0x00}, {0x00, 0x00, 0x00}, {0x00, 0x00, 0x00}, {0x00, 0x00, 0x00}};
+    return Head()
+        .imageDescriptorFlags(0, 0, 2, 2, 0x82)
+        .colorTable(table)
+        .imageData(2, LiteralCodeStream(2, Bytes(4, 1)))
+        .bytes(Page())
+        .trailer()
+        .build();
+}
+
+// Every seek is checked: one that fails leaves the walk at no known block, so
+// the call fails, leaving no state and no FileInfo behind.
 TEST_F(WalkerFailureTest, EachSeekFailingInTurn) {
-    files.put("page.gif", AnimationFile());
-    for (int32_t cachedPage : {0, 1, 3}) {
-        for (int32_t nth = 1;; ++nth) {
-            SCOPED_TRACE(testing::Message() << "cached page " << cachedPage << ", seek " << nth);
-            FileInfo before = Prepare(CACHE_COUNT_PAGES, cachedPage);
-            files.planFault(StreamFault{StreamOp::Seek, false, nth, -1});
-            int32_t result = file.describe(2);
-            files.clearFaults();
-            if (files.count(StreamOp::Seek) < nth) break;
-            if (result == FLT_OK) {
-                EXPECT_NE(file.cache.streamState, nullptr);
-                EXPECT_EQ(PixkernLiveBlocks(), startBlocks + 1);
-            } else {
-                EXPECT_LT(result, 0);
+    struct SeekCase {
+        const char* name;
+        Bytes gif;
+        std::vector<int32_t> cachedPages;  // 0: no state
+    };
+    for (const SeekCase& c : {SeekCase{"animation", AnimationFile(), {0, 1, 3}},
+                              SeekCase{"table that reads as a page", TableThatReadsAsAPage(), {0, 1}}}) {
+        files.put("page.gif", c.gif);
+        for (int32_t cachedPage : c.cachedPages) {
+            for (int32_t nth = 1;; ++nth) {
+                SCOPED_TRACE(testing::Message() << c.name << ", cached page " << cachedPage << ", seek " << nth);
+                FileInfo before = Prepare(CACHE_COUNT_PAGES, cachedPage);
+                files.planFault(StreamFault{StreamOp::Seek, false, nth, -1});
+                int32_t result = file.describe(2);
+                files.clearFaults();
+                if (files.count(StreamOp::Seek) < nth) break;
+                EXPECT_EQ(result, FLT_ERR_READ);
                 ExpectNothingLeft(before);
             }
         }
