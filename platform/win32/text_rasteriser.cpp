@@ -1,7 +1,9 @@
 // The text rasteriser on Windows: a monochrome GDI bitmap selected into a
 // memory context with a fixed-pitch font of the OEM character set. Text is
 // drawn white on a black surface with a transparent background, so that each
-// character sets its own pixels to 1 and nothing else.
+// character sets its own pixels to 1 and nothing else. Each character is
+// clipped to its cell: for small cells GDI may choose a font larger than the
+// cell, whose characters would otherwise reach into the cells around them.
 #include <windows.h>
 
 #include "frame/kernel_library.h"
@@ -14,6 +16,8 @@ struct TextSurface {
     HDC memory;
     HGDIOBJ previousBitmap;
     HGDIOBJ previousFont;
+    int32_t cellWidth;
+    int32_t cellHeight;
 };
 
 namespace {
@@ -41,6 +45,8 @@ TextSurface* PlatformCreateTextSurface(int32_t width, int32_t height, int32_t ce
     if (width <= 0 || height <= 0) return nullptr;
     TextSurface* surface = static_cast<TextSurface*>(KernCalloc(1, sizeof(TextSurface)));
     if (surface == nullptr) return nullptr;
+    surface->cellWidth = cellWidth;
+    surface->cellHeight = cellHeight;
     surface->bitmap = CreateBitmap(width, height, 1, 1, nullptr);
     surface->font = CreateFontA(cellHeight, cellWidth, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, OEM_CHARSET,
                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH, nullptr);
@@ -64,7 +70,8 @@ TextSurface* PlatformCreateTextSurface(int32_t width, int32_t height, int32_t ce
 void PlatformDrawCharacter(TextSurface* surface, int32_t x, int32_t y, uint8_t character) {
     if (surface->memory == nullptr) return;
     char text = static_cast<char>(character);
-    TextOutA(surface->memory, x, y, &text, 1);
+    RECT cell = {x, y, x + surface->cellWidth, y + surface->cellHeight};
+    ExtTextOutA(surface->memory, x, y, ETO_CLIPPED, &cell, &text, 1, nullptr);
 }
 
 void PlatformReadTextBits(TextSurface* surface, uint8_t* bits, int32_t byteCount) {

@@ -79,6 +79,36 @@ TEST(TextRasteriser, CharactersStayInTheirCells) {
     EXPECT_EQ(Cell(beside, width, 1, 8, 16), Cell(alone, width, 1, 8, 16));
 }
 
+// Whatever the cell's size, a character sets no pixel outside its cell:
+// not in the blank cell after it, not in the remainder of a row narrower
+// than a whole cell, not in the row of cells below.
+TEST(TextRasteriser, NoCellSizeLetsACharacterOutOfItsCell) {
+    const int32_t sizes[][2] = {{1, 1}, {2, 2}, {3, 2}, {7, 2}, {15, 2}, {16, 2}, {2, 5}, {5, 5},
+                                {8, 5}, {16, 5}, {17, 5}, {15, 8}, {16, 8}, {8, 16}, {7, 31}};
+    const uint8_t drawn[3] = {'M', 'W', 0xDB};  // wide letters and the full block
+    for (const auto& size : sizes) {
+        int32_t cellWidth = size[0];
+        int32_t cellHeight = size[1];
+        SCOPED_TRACE(std::to_string(cellWidth) + " x " + std::to_string(cellHeight));
+        int32_t width = 4 * cellWidth + cellWidth / 2 + 1;  // three drawn cells, a blank one and a remainder
+        int32_t height = 2 * cellHeight;
+        TextSurface* surface = PlatformCreateTextSurface(width, height, cellWidth, cellHeight);
+        ASSERT_NE(surface, nullptr);
+        for (int32_t n = 0; n < 3; ++n) PlatformDrawCharacter(surface, n * cellWidth, 0, drawn[n]);
+        Bits bits(RowBytes(width) * height, 0xEE);
+        PlatformReadTextBits(surface, bits.data(), static_cast<int32_t>(bits.size()));
+        PlatformDeleteTextSurface(surface);
+        int32_t outside = 0;
+        for (int32_t y = 0; y < height; ++y) {
+            for (int32_t x = 0; x < width; ++x) {
+                bool inDrawnCell = y < cellHeight && x < 3 * cellWidth;
+                if (!inDrawnCell && Pixel(bits, width, x, y)) outside += 1;
+            }
+        }
+        EXPECT_EQ(outside, 0);
+    }
+}
+
 TEST(TextRasteriser, SurfaceWithoutPixelsIsNotMade) {
     EXPECT_EQ(PlatformCreateTextSurface(0, 16, 8, 16), nullptr);
     EXPECT_EQ(PlatformCreateTextSurface(16, 0, 8, 16), nullptr);
