@@ -10,6 +10,7 @@
 #include "host/gifpage/commands.h"
 #include "host/gifpage/gif_file.h"
 #include "host/gifpage/host_failures.h"
+#include "host/gifpage/result_names.h"
 
 namespace {
 
@@ -31,8 +32,17 @@ int RunDelete(const Words& words, PluginHost& host) {
     request.threadSettings = host.settings;
     int32_t result = host.plugin.deletePage(&request);
     if (result != FLT_OK) throw PluginFailure{"fltDeletePage", result, "image page " + pageText + " of " + fileName};
+    // The page is gone whatever the count says: a file left without pages, or
+    // one that had no trailer, deletes its page but cannot be walked, and a
+    // failure reported now would have the user delete another page.
     GifFile file(host.plugin, host.settings, fileName);
-    std::printf("%s: deleted image page %s, now %d pages\n", fileName.c_str(), pageText.c_str(), file.CountPages());
+    try {
+        int32_t pages = file.CountPages();
+        std::printf("%s: deleted image page %s, now %d pages\n", fileName.c_str(), pageText.c_str(), pages);
+    } catch (const PluginFailure& failure) {
+        std::printf("%s: deleted image page %s; the pages left cannot be counted (%s)\n", fileName.c_str(),
+                    pageText.c_str(), DescribeFailure(failure.entryPoint, failure.result).c_str());
+    }
     return 0;
 }
 

@@ -386,6 +386,27 @@ class DeleteTests(WorkFolder):
         with Image.open(name) as image:
             self.assertEqual([f.info["duration"] for f in ImageSequence.Iterator(image)], [100, 200, 400])
 
+    def test_a_deletion_is_reported_done_when_the_rest_cannot_be_walked(self):
+        # The only page of a file, and the page of a file cut before its
+        # trailer: the plug-in deletes them, and no page is left to describe.
+        only = self.copy_of("hat.gif")
+        cut = self.copy_of("pjw-thumbnail.gif")
+        with open(cut, "r+b") as data:
+            data.truncate(os.path.getsize(cut) - 1)
+        with open(only, "rb") as data:
+            only_left = data.read(13 + 3 * 256) + b"\x3b"  # the file head and the trailer
+        with open(cut, "rb") as data:
+            cut_left = data.read(13 + 3 * 2)  # the file head
+        for name, left in [(only, only_left), (cut, cut_left)]:
+            with self.subTest(name=os.path.basename(name)):
+                code, out, stderr = run_gifpage("delete", name, "1")
+                self.assertEqual(code, 0, stderr)
+                self.assertIn("deleted image page 1; the pages left cannot be counted (fltInfo: FLT_ERR_",
+                              out.decode())
+                with open(name, "rb") as data:
+                    self.assertEqual(data.read(), left)
+        self.assertOnlyFiles(["hat.gif", "pjw-thumbnail.gif"])
+
     def test_failures_keep_the_file(self):
         name = self.copy_of("animated-red-blue.gif")
         with open(name, "rb") as data:
