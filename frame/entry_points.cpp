@@ -51,11 +51,13 @@ FLT_EXPORT int32_t FLT_CALL DllMain(void*, uint32_t reason, void* reserved) {
         case MODULE_PROCESS_DETACH:
             if (attachCount <= 0) break;
             if (PlatformAtomicDecrement(&attachCount) == 0) {
+                // First, so that no thread that still calls in gets a record
+                // after the release.
+                PlatformModuleDetach();
                 // A non-null reserved argument means the process is ending: its
                 // other threads are gone, perhaps killed inside a spin lock, so
                 // taking a lock could spin for ever and nothing needs freeing.
                 if (reserved == nullptr) ReleaseThreadSettings(RELEASE_ALL_THREADS);
-                PlatformModuleDetach();
             }
             break;
         default:

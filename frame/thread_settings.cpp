@@ -48,6 +48,13 @@ void InitSettingsDefaults(ThreadSettings* settings) {
 
 int32_t CreateThreadSettings() {
     AcquireSpinLock(&settingsLock);
+    // A record whose thread's end goes unseen would outlive the thread and be
+    // found by a later thread given the same id; after the module's last
+    // detach it would also give the host's handles to the default streams.
+    if (!PlatformWatchThreadExit()) {
+        ReleaseSpinLock(&settingsLock);
+        return 0;
+    }
     if (liveRecordCount == 0) {
         KernStartup();
         PlatformRegisterHotKeyClass();
@@ -77,7 +84,6 @@ int32_t CreateThreadSettings() {
     settings->kernelState = KernQueryState();
     ++liveRecordCount;
     ReleaseSpinLock(&settingsLock);
-    PlatformWatchThreadExit();
     return 1;
 }
 

@@ -28,10 +28,12 @@ void PlatformTempPath(char* buffer, uint32_t length);
 // Module entry hooks. Attach and detach run at the first process attach and
 // the last process detach. PlatformWatchThreadExit asks for the thread-detach
 // handling when the calling thread ends (where the system does not already
-// deliver it).
+// deliver it); false when the thread's end would go unseen (on Linux, after
+// the last detach, which also runs when the process exits while other
+// threads still call in).
 void PlatformModuleAttach();
 void PlatformModuleDetach();
-void PlatformWatchThreadExit();
+bool PlatformWatchThreadExit();
 
 // The hot-key window class of the thread settings (nothing where the system
 // has no windows). PlatformRemoveHotKeyWindow unregisters the window's hot key

@@ -76,8 +76,8 @@ void PlatformModuleDetach() {
     threadExitKeyMade = false;
 }
 
-void PlatformWatchThreadExit() {
-    if (threadExitKeyMade) pthread_setspecific(threadExitKey, reinterpret_cast<void*>(1));
+bool PlatformWatchThreadExit() {
+    return threadExitKeyMade && pthread_setspecific(threadExitKey, reinterpret_cast<void*>(1)) == 0;
 }
 
 void PlatformRegisterHotKeyClass() {}

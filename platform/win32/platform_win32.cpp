@@ -96,7 +96,8 @@ void PlatformModuleAttach() {
 }
 
 void PlatformModuleDetach() { FreeValueCache(); }
-void PlatformWatchThreadExit() {}
+// The loader delivers every thread's detach to DllMain.
+bool PlatformWatchThreadExit() { return true; }
 
 void PlatformRegisterHotKeyClass() {
     WNDCLASSA windowClass = {};

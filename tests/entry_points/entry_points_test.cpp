@@ -179,6 +179,39 @@ TEST_F(EntryPointTest, RecordThatCannotBeInstalledRunsNoWorker) {
     }
 }
 
+#if !defined(_WIN32)
+// On Linux the last process detach runs from the unload-time destructor, also
+// when the process exits while other threads still call in. From then on no
+// thread's end is watched, so a record made for a thread would outlive it, and
+// one made with the default streams would hand them the host's handles.
+TEST_F(EntryPointTest, CallsAfterTheLastProcessDetachMakeNoRecord) {
+    MemoryFiles files;
+    files.put("page.gif", OnePageGif());
+    ASSERT_EQ(DllMain(nullptr, MODULE_PROCESS_DETACH, nullptr), 1);  // the load-time attach
+    int32_t given = 0;
+    int32_t none = 0;
+    OnNewThread([&] {
+        HostFile file(files);
+        given = file.describe(1, false);
+        file.infoRequest.threadSettings = nullptr;
+        none = file.describe(1, false);
+    });
+    PixkernCallCounts counts = Counts();
+    ASSERT_EQ(DllMain(nullptr, MODULE_PROCESS_ATTACH, nullptr), 1);
+    EXPECT_EQ(given, FLT_ERR_NOMEM);
+    EXPECT_EQ(none, FLT_ERR_READ);
+    EXPECT_EQ(files.count(StreamOp::Read) + files.count(StreamOp::Seek), 0);
+    EXPECT_EQ(counts.defaultOpen + counts.defaultRead + counts.defaultWrite + counts.defaultSeek, 0);
+    EXPECT_EQ(PixkernLiveBlocks(), startBlocks) << "a record outlived its thread";
+
+    // Attached again, threads get their records as before.
+    int32_t again = 0;
+    OnNewThread([&] { again = HostFile(files).describe(1, false); });
+    EXPECT_EQ(again, FLT_OK);
+    EXPECT_EQ(PixkernLiveBlocks(), startBlocks);
+}
+#endif
+
 // Threads that call at once reach their own streams; when they have ended
 // their records are gone, and a later thread starts the kernel afresh.
 TEST_F(EntryPointTest, ThreadsCallAtOnceAndLeaveNothingWhenTheyEnd) {
