@@ -77,10 +77,18 @@ bool MeetPage(GifStreamState* state, WalkPosition* position, int32_t blockOffset
     return position->pagesMet >= options->pageNumber;
 }
 
+// Where a block began, given how many of its bytes have been read; -1 when
+// the stream's position is not to be had. Any position below that count is a
+// failed query: the callback may answer with any negative value.
+int32_t BlockStart(int32_t stream, int32_t bytesRead) {
+    int32_t position = CurrentPosition(stream);
+    return position < bytesRead ? -1 : position - bytesRead;
+}
+
 // An image descriptor: the 0x2C byte has been read.
 int32_t WalkImage(const void* request, int32_t stream, GifStreamState* state, WalkPosition* position,
                   const FileOptions* options, bool* stop) {
-    int32_t blockOffset = CurrentPosition(stream) - 1;
+    int32_t blockOffset = BlockStart(stream, 1);
     if (blockOffset < 0) return FLT_ERR_READ;
     if (!ReadExact(stream, &state->image, GIF_IMAGE_DESCRIPTOR_BYTES)) return FLT_ERR_READ;
     state->plainTextPage = 0;
@@ -95,7 +103,7 @@ int32_t WalkImage(const void* request, int32_t stream, GifStreamState* state, Wa
 // A plain-text extension: the 0x21 and the label have been read.
 int32_t WalkPlainText(const void* request, int32_t stream, GifStreamState* state, WalkPosition* position,
                       const FileOptions* options, bool* stop) {
-    int32_t blockOffset = CurrentPosition(stream) - 2;
+    int32_t blockOffset = BlockStart(stream, 2);
     if (blockOffset < 0) return FLT_ERR_READ;
     uint8_t size = 0;
     if (!ReadByte(stream, &size)) return FLT_ERR_READ;

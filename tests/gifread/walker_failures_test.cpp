@@ -238,4 +238,35 @@ TEST_F(WalkerFailureTest, EachSeekFailingInTurn) {
     }
 }
 
+// A position query that answers with a position below zero, however far
+// below, is a failed read: the offsets of the page would be taken from it.
+TEST_F(WalkerFailureTest, PositionsBelowZeroFailTheWalk) {
+    files.put("page.gif", AnimationFile());
+    int32_t queries = 0;
+    for (int32_t answer : {-1, -2, INT32_MIN, INT32_MIN + 1}) {
+        for (int32_t nth = 1;; ++nth) {
+            SCOPED_TRACE(testing::Message() << "answer " << answer << ", seek " << nth);
+            FileInfo before = Prepare(0, 0);
+            files.planFault(StreamFault{StreamOp::Seek, false, nth, answer});
+            int32_t result = file.describe(2);
+            files.clearFaults();
+            if (files.count(StreamOp::Seek) < nth) break;
+            const StreamCall* faulted = nullptr;
+            int32_t seeks = 0;
+            for (const StreamCall& call : files.log()) {
+                if (call.op == StreamOp::Seek && ++seeks == nth) faulted = &call;
+            }
+            ASSERT_NE(faulted, nullptr);
+            if (faulted->argument != 0 || faulted->origin != STREAM_ORIGIN_CURRENT) {
+                if (result == FLT_OK) file.dropState();
+                continue;
+            }
+            ++queries;
+            EXPECT_EQ(result, FLT_ERR_READ);
+            ExpectNothingLeft(before);
+        }
+    }
+    EXPECT_GT(queries, 0);
+}
+
 }  // namespace
