@@ -167,6 +167,17 @@ void RegistryRelease(RegistryReleaseScope scope) {
     ReleaseSpinLock(&registryLock);
 }
 
+bool RegistryHoldsCallingThread() {
+    AcquireSpinLock(&registryLock);
+    uint32_t threadId = PlatformCurrentThreadId();
+    bool holds = false;
+    for (RegistryNode* node = nodeList; node != nullptr && !holds; node = node->next) {
+        holds = FindEntry(node, threadId) != nullptr;
+    }
+    ReleaseSpinLock(&registryLock);
+    return holds;
+}
+
 uint32_t RegistryGeneration() {
     return static_cast<uint32_t>(__atomic_load_n(&registryGeneration, __ATOMIC_ACQUIRE));
 }

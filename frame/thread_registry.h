@@ -46,6 +46,9 @@ void RegistryRelease(RegistryReleaseScope scope);
 // the value it finds may be kept under that generation.
 uint32_t RegistryGeneration();
 
+// Whether the calling thread has an entry in any node.
+bool RegistryHoldsCallingThread();
+
 // For tests: the number of nodes, and of entries in a node.
 int32_t RegistryNodeCount();
 int32_t RegistryEntryCount(RegistryNodeHandle node);

@@ -149,6 +149,12 @@ bool InstallSettings(const ThreadSettings* callerSettings) {
 }
 
 void ReleaseThreadSettings(RegistryReleaseScope scope) {
+    // On Windows a thread ends holding the system loader's lock, and the
+    // thread making the first record may wait for that lock while it holds
+    // settingsLock (registering the window class can load a driver). A thread
+    // that has nothing in the registry has nothing to release: it must not
+    // wait for settingsLock, or both wait for ever.
+    if (scope == RELEASE_CALLING_THREAD && !RegistryHoldsCallingThread()) return;
     AcquireSpinLock(&settingsLock);
     RegistryRelease(scope);
     ReleaseSpinLock(&settingsLock);
