@@ -3,6 +3,8 @@
 // all at one bit depth.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "host/gifpage/color_reduction.h"
 #include "host/gifpage/command_line.h"
@@ -17,12 +19,25 @@ namespace {
 
 const char USAGE[] = "gifpage make OUT.gif IMAGE... [--delay MS] [--loop COUNT] [--global-palette]";
 
+// Whether two names reach one existing file, whatever path leads there.
+bool SameFile(const std::string& one, const std::string& other) {
+    std::error_code error;
+    return std::filesystem::equivalent(one, other, error) && !error;
+}
+
 }  // namespace
 
 int RunMake(const Words& words, PluginHost& host) {
     CommandLine line(words, {{"--delay", true}, {"--loop", true}, {"--global-palette", false}});
     line.RequireOperands(2, true, USAGE);
     const std::string& fileName = line.operands()[0];
+    // The animation replaces its output whole: over one of its own frames it
+    // would lose that picture.
+    for (size_t i = 1; i < line.operands().size(); ++i) {
+        if (SameFile(fileName, line.operands()[i])) {
+            throw UsageError{fileName + " is also one of the frames; writing the animation there would lose it"};
+        }
+    }
     std::vector<RgbaImage> frames;
     for (size_t i = 1; i < line.operands().size(); ++i) frames.push_back(ReadPng(line.operands()[i]));
 

@@ -646,7 +646,13 @@ class SaveTests(WorkFolder):
             (2, "needs an existing file", ["add", self.path("new.gif"), first, "--replace", "1"]),
             (1, "cannot open", ["make", self.path("new.gif"), first, self.path("missing.png")]),
             (1, "is not a PNG picture", ["add", self.path("new.gif"), not_gif]),
+            (2, "is also one of the frames", ["make", first, second, first]),
+            (2, "is also one of the frames", ["make", os.path.join(self.folder, ".", "frame-1.png"), second]),
         ]
+        pictures = {}
+        for picture in (first, second):
+            with open(picture, "rb") as data:
+                pictures[picture] = data.read()
         for status, message, args in cases:
             with self.subTest(args=args):
                 self.assertFailsWith(status, message, *args)
@@ -654,6 +660,9 @@ class SaveTests(WorkFolder):
                     self.assertEqual(data.read(), before)
                 with open(not_gif, "rb") as data:
                     self.assertEqual(data.read(), b"not a GIF at all")
+                for picture, picture_bytes in pictures.items():
+                    with open(picture, "rb") as data:
+                        self.assertEqual(data.read(), picture_bytes)
                 self.assertOnlyFiles(["anim.gif", "notes.gif", "frame-0.png", "frame-1.png"])
 
 
