@@ -79,9 +79,8 @@ int32_t SavePage(SaveRequest* request) {
     if (!GeometrySavable(bitmap) || !GeometrySavable(prepared)) return FLT_ERR_PARAM;
     if (!SameGeometry(bitmap, prepared)) return FLT_ERR_PARAM;
 
-    // Zero-filled: where the prepared rows are narrower than the saved
-    // bitmap, the encoder reads pixels no fetch wrote, and these must not be
-    // whatever the block held before.
+    // Zero-filled, so that a host's fetch that writes less of the row than
+    // the encoder reads leaves zeros there, never what the block held before.
     rowBuffer.reset(KernCalloc(RowBufferBytes(bitmap, prepared), 1));
     if (rowBuffer.empty()) return FLT_ERR_NOMEM;
     // Had before the target is opened: a page's blocks written over the
