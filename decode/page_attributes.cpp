@@ -5,23 +5,10 @@
 #include "frame/kernel_library.h"
 #include "gifread/stream_reading.h"
 
-int32_t ReadGraphicControl(int32_t stream, int32_t offset, GraphicControl* control) {
-    if (!SeekTo(stream, offset)) return FLT_ERR_READ;
-    uint8_t size = 0;
-    if (!ReadByte(stream, &size)) return FLT_ERR_READ;
-    if (size != GIF_GRAPHIC_CONTROL_BYTES) return FLT_ERR_FORMAT;
-    uint8_t fields[GIF_GRAPHIC_CONTROL_BYTES];
-    if (!ReadExact(stream, fields, GIF_GRAPHIC_CONTROL_BYTES)) return FLT_ERR_READ;
-    control->packed = fields[0];
-    control->delay = static_cast<uint16_t>(fields[1] | (fields[2] << 8));
-    control->transparentIndex = fields[3];
-    return FLT_OK;
-}
-
 void ApplyGraphicControl(BitmapDescriptor* bitmap, const GraphicControl& control) {
     uint32_t flags = bitmap->bitmapFlags & ~(BITMAP_TRANSPARENT | BITMAP_USER_INPUT);
-    if (control.packed & 0x01) flags |= BITMAP_TRANSPARENT;
-    if (control.packed & 0x02) flags |= BITMAP_USER_INPUT;
+    if (control.packed & GIF_CONTROL_TRANSPARENT) flags |= BITMAP_TRANSPARENT;
+    if (control.packed & GIF_CONTROL_USER_INPUT) flags |= BITMAP_USER_INPUT;
     bitmap->bitmapFlags = flags;
     bitmap->transparentColor = COLOR_INDEX_FORM + control.transparentIndex;
     bitmap->delay = static_cast<uint32_t>(control.delay) * 10;
@@ -34,12 +21,15 @@ int32_t ReadPagePalette(int32_t stream, const GifStreamState* state, int32_t bit
     uint8_t screenFlags = state->screen.screenFlags;
     if (imageFlags & GIF_COLOR_TABLE_PRESENT) {
         palette->count = ColorTableEntries(imageFlags);
+        palette->fromColorTable = true;
         if (!ReadColorTable(stream, palette->count, palette->entries)) return FLT_ERR_READ;
     } else if (screenFlags & GIF_COLOR_TABLE_PRESENT) {
         palette->count = ColorTableEntries(screenFlags);
+        palette->fromColorTable = true;
         memcpy(palette->entries, state->globalPalette, sizeof palette->entries);
     } else {
         palette->count = 1 << bitsPerPixel;
+        palette->fromColorTable = false;
         uint32_t steps = static_cast<uint32_t>(palette->count) - 1;
         for (int32_t i = 0; i < palette->count; ++i) {
             uint8_t grey = static_cast<uint8_t>(255u * static_cast<uint32_t>(i) / steps);
@@ -51,13 +41,17 @@ int32_t ReadPagePalette(int32_t stream, const GifStreamState* state, int32_t bit
 
 void DescribeLoadedBitmap(BitmapDescriptor* bitmap, const PagePalette& palette, uint8_t transparentIndex,
                           const GifImageDescriptor& image) {
-    bitmap->colorCount = palette.count;
-    if ((bitmap->bitmapFlags & BITMAP_TRANSPARENT) && transparentIndex >= palette.count) {
-        bitmap->transparentColor = COLOR_INDEX_FORM;
+    int32_t count = palette.count;
+    if ((bitmap->bitmapFlags & BITMAP_TRANSPARENT) && transparentIndex >= count) {
+        // The entries beyond a colour table are black already. A grey ramp
+        // is as long as the host's depth allows.
+        if (palette.fromColorTable) count = 1 << BitsHoldingIndex(transparentIndex);
+        else bitmap->transparentColor = COLOR_INDEX_FORM;
     }
+    bitmap->colorCount = count;
     bitmap->left = static_cast<int16_t>(image.left);
     bitmap->top = static_cast<int16_t>(image.top);
-    if (palette.count > 0) BitmapSetPalette(bitmap, palette.entries, palette.count);
+    if (count > 0) BitmapSetPalette(bitmap, palette.entries, count);
     bitmap->rowOrder = ROW_ORDER_TOP_FIRST;
     bitmap->clearedOnLoad = 0;
 }

@@ -68,7 +68,8 @@ bool GetCopyBuffer(KernelBlock* buffer) {
 
 // Puts the new page, the last, in front of the page that begins at target: a
 // gap of its size is opened there, the page is copied into it from where the
-// gap moved it, and a trailer ends the file where that copy began.
+// gap moved it, and a trailer ends the file where that copy began, the file
+// cut behind it.
 int32_t InsertNewPage(const SaveRequest* request, int32_t stream, int32_t target, const PageRange& newPage,
                       KernelBlock* buffer) {
     int32_t size = newPage.last - newPage.first + 1;
@@ -82,6 +83,11 @@ int32_t InsertNewPage(const SaveRequest* request, int32_t stream, int32_t target
     if (!SeekTo(stream, movedFirst)) return FLT_ERR_WRITE;
     const uint8_t trailer = GIF_TRAILER;
     if (StreamWrite(stream, &trailer, 1) != 1) return FLT_ERR_WRITE;
+    // The rest of the moved copy lies behind the trailer, where readers take
+    // it for garbage or fail on it: a stream that cuts at a zero-length
+    // write ends the file here. What the callback makes of it is its own
+    // matter.
+    StreamWrite(stream, &trailer, 0);
     return FLT_OK;
 }
 

@@ -63,7 +63,8 @@ enum : int32_t { STREAM_OPEN_FAILED = -1 };
 // ---------------------------------------------------------------------------
 // Flags and fixed values.
 
-// FileInfo.infoFlags
+// FileInfo.infoFlags; a description sets or clears INFO_INTERLACED for the
+// page it describes, sets the others when they hold, and keeps the host's bits.
 enum : uint32_t {
     INFO_INTERLACED = 0x01,
     INFO_GLOBAL_PALETTE = 0x18,
@@ -272,6 +273,9 @@ struct FileInfo {
     uint8_t hostArea8[16];
     int32_t width;
     int32_t height;
+    // The larger colour table size field plus 1; more for a page whose
+    // transparent index lies beyond its colour table: its loaded palette is
+    // padded with black to hold the index.
     int32_t bitsPerPixel;
     uint8_t hostArea36[4];
     int32_t imageSize;

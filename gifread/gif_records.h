@@ -25,6 +25,12 @@ enum : uint8_t {
     GIF_COLOR_TABLE_SIZE = 0x07,
 };
 
+// The packed byte of a graphic control extension.
+enum : uint8_t {
+    GIF_CONTROL_TRANSPARENT = 0x01,
+    GIF_CONTROL_USER_INPUT = 0x02,
+};
+
 enum : uint32_t {
     GIF_SCREEN_HEADER_BYTES = 13,
     GIF_IMAGE_DESCRIPTOR_BYTES = 9,
@@ -83,6 +89,10 @@ struct GifStreamState {
     int32_t gceOffset;   // size byte of the page's graphic control extension; 0: none
     int32_t firstGceOffset;
     int32_t resumeOffset;  // after the data of the page loaded last; 0: not set
+    // The current page's graphic control as its description read it: the
+    // packed byte and the transparent index; 0 for a page without one.
+    uint8_t controlPacked;
+    uint8_t controlTransparentIndex;
 };
 static_assert(sizeof(GifStreamState) <= GIF_STREAM_STATE_BYTES);
 
@@ -93,5 +103,22 @@ inline int32_t ColorTableBytes(uint8_t flags) { return 3 << ((flags & GIF_COLOR_
 
 // Entries of that table: 2^(k+1).
 inline int32_t ColorTableEntries(uint8_t flags) { return 1 << ((flags & GIF_COLOR_TABLE_SIZE) + 1); }
+
+// The fewest bits a pixel needs to hold index: 1 to 8.
+inline int32_t BitsHoldingIndex(uint8_t index) {
+    int32_t bits = 1;
+    while ((1 << bits) <= index) ++bits;
+    return bits;
+}
+
+// Whether a graphic control names a transparent index that the page's
+// palette of tableEntries does not hold. Writers such as gifsicle and
+// ImageMagick name the entry just past the table for pixels that are to be
+// see-through; such a page is described and loaded at a depth that holds
+// the index, its palette padded with black, so that the index keeps a value
+// of its own.
+inline bool TransparentBeyondTable(uint8_t controlPacked, uint8_t transparentIndex, int32_t tableEntries) {
+    return (controlPacked & GIF_CONTROL_TRANSPARENT) != 0 && transparentIndex >= tableEntries;
+}
 
 #endif

@@ -4,6 +4,7 @@
 
 #include "frame/kernel_library.h"
 #include "frame/stream_io.h"
+#include "gifread/graphic_control.h"
 #include "gifread/stream_reading.h"
 #include "gifread/sub_blocks.h"
 
@@ -189,12 +190,45 @@ int32_t WalkBlocks(const void* request, int32_t stream, GifStreamState* state, W
     }
 }
 
+// Keeps the page's graphic control in the state, so that describing the
+// page again needs no read. An extension that is not four bytes long tells
+// nothing here; loading the page reports it.
+int32_t ReadPageControl(int32_t stream, GifStreamState* state) {
+    state->controlPacked = 0;
+    state->controlTransparentIndex = 0;
+    if (state->gceOffset == 0) return FLT_OK;
+    GraphicControl control;
+    int32_t result = ReadGraphicControl(stream, state->gceOffset, &control);
+    if (result == FLT_ERR_FORMAT) return FLT_OK;
+    if (result != FLT_OK) return result;
+    state->controlPacked = control.packed;
+    state->controlTransparentIndex = control.transparentIndex;
+    return FLT_OK;
+}
+
+// The depth of the page: the larger of the two size fields, or more where
+// the graphic control names a transparent index beyond the page's palette,
+// which the page is then loaded with (padded).
+int32_t PageBitsPerPixel(const GifStreamState* state) {
+    uint8_t imageFlags = state->image.imageFlags;
+    uint8_t screenFlags = state->screen.screenFlags;
+    int32_t screenBits = screenFlags & GIF_COLOR_TABLE_SIZE;
+    int32_t imageBits = imageFlags & GIF_COLOR_TABLE_SIZE;
+    int32_t bitsPerPixel = (screenBits > imageBits ? screenBits : imageBits) + 1;
+    int32_t tableEntries = 1 << bitsPerPixel;
+    if (imageFlags & GIF_COLOR_TABLE_PRESENT) tableEntries = ColorTableEntries(imageFlags);
+    else if (screenFlags & GIF_COLOR_TABLE_PRESENT) tableEntries = ColorTableEntries(screenFlags);
+    uint8_t index = state->controlTransparentIndex;
+    if (TransparentBeyondTable(state->controlPacked, index, tableEntries) && BitsHoldingIndex(index) > bitsPerPixel) {
+        bitsPerPixel = BitsHoldingIndex(index);
+    }
+    return bitsPerPixel;
+}
+
 void DescribePage(const GifStreamState* state, int32_t page, bool counted, int32_t totalPages, FileInfo* info) {
     const GifImageDescriptor& image = state->image;
     uint8_t screenFlags = state->screen.screenFlags;
-    int32_t screenBits = screenFlags & GIF_COLOR_TABLE_SIZE;
-    int32_t imageBits = image.imageFlags & GIF_COLOR_TABLE_SIZE;
-    int32_t bitsPerPixel = (screenBits > imageBits ? screenBits : imageBits) + 1;
+    int32_t bitsPerPixel = PageBitsPerPixel(state);
     info->format = INFO_FORMAT_GIF;
     info->width = image.width;
     info->height = image.height;
@@ -207,7 +241,10 @@ void DescribePage(const GifStreamState* state, int32_t page, bool counted, int32
     info->word68 = 0;
     info->pageNumber = page;
     if (counted) info->totalPages = totalPages;
+    // The interlace is the page's own; a host that keeps one FileInfo for
+    // the file must not see it stick from an earlier page.
     if (image.imageFlags & GIF_INTERLACED) info->infoFlags |= INFO_INTERLACED;
+    else info->infoFlags &= ~static_cast<uint32_t>(INFO_INTERLACED);
     if (screenFlags & GIF_COLOR_TABLE_PRESENT) info->infoFlags |= INFO_GLOBAL_PALETTE;
     if (state->looping) {
         info->infoFlags |= INFO_LOOPING;
@@ -242,6 +279,7 @@ int32_t WalkToPage(const void* request, int32_t stream, FileOptions* options, Fi
         result = ParseHead(stream, state);
     }
     if (result == FLT_OK && !describeNow) result = WalkBlocks(request, stream, state, &position, options, cache);
+    if (result == FLT_OK && !describeNow) result = ReadPageControl(stream, state);
     if (result != FLT_OK) {
         DropState(state, cache);
         return result;

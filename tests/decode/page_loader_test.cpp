@@ -152,14 +152,17 @@ TEST(PageLoader, GraphicControlExtension) {
         uint32_t transparentColor;
         uint32_t delayMs;
         int32_t disposal;
+        int32_t colorCount;
     };
+    // A transparent index beyond the table keeps its value; the palette grows
+    // to the smallest power of two that holds it.
     const ControlCase cases[] = {
-        {"delay 7", 0x01, 7, 5, 16, 0, 0x80, 0x01000005, 70, 0},
-        {"transparent index beyond 16 colours", 0x01, 5, 20, 16, 0, 0x80, 0x01000000, 50, 0},
-        {"index 200, transparency set", 0x01, 0, 200, 16, 0, 0x80, 0x01000000, 0, 0},
-        {"index 200, transparency clear", 0x00, 0, 200, 16, 0, 0x00, 0x010000C8, 0, 0},
-        {"user input, disposal 2, host bits kept", 0x0A, 100, 0, 256, 0x81, 0x41, 0x01000000, 1000, 2},
-        {"disposal 7, longest delay", 0x1C, 65535, 255, 256, 0x40, 0x00, 0x010000FF, 655350, 7},
+        {"delay 7", 0x01, 7, 5, 16, 0, 0x80, 0x01000005, 70, 0, 16},
+        {"transparent index beyond 16 colours", 0x01, 5, 20, 16, 0, 0x80, 0x01000014, 50, 0, 32},
+        {"index 200, transparency set", 0x01, 0, 200, 16, 0, 0x80, 0x010000C8, 0, 0, 256},
+        {"index 200, transparency clear", 0x00, 0, 200, 16, 0, 0x00, 0x010000C8, 0, 0, 16},
+        {"user input, disposal 2, host bits kept", 0x0A, 100, 0, 256, 0x81, 0x41, 0x01000000, 1000, 2, 256},
+        {"disposal 7, longest delay", 0x1C, 65535, 255, 256, 0x40, 0x00, 0x010000FF, 655350, 7, 256},
     };
     for (const ControlCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,8 +185,47 @@ TEST(PageLoader, GraphicControlExtension) {
         EXPECT_EQ(bitmap.descriptor.transparentColor, c.transparentColor);
         EXPECT_EQ(bitmap.descriptor.delay, c.delayMs);
         EXPECT_EQ(bitmap.descriptor.disposal, c.disposal);
-        EXPECT_EQ(bitmap.descriptor.colorCount, c.tableEntries);
+        EXPECT_EQ(bitmap.descriptor.colorCount, c.colorCount);
     }
+}
+
+// A host that follows the description of a page whose transparent index is
+// the entry just past its table (as gifsicle and ImageMagick write them): a
+// bitmap at the described depth gets the index in every see-through pixel,
+// the table padded with black up to that depth, and colour 0 stays opaque.
+TEST(PageLoader, TransparentIndexBeyondTheTableKeepsItsValue) {
+    const std::vector<Rgb> table = {{200, 10, 10}, {10, 200, 10}, {10, 10, 200}, {250, 250, 250}};
+    MemoryFiles files;
+    files.put("page.gif", GifBuilder()
+                              .header()
+                              .screen(4, 1, 4)
+                              .colorTable(table)
+                              .graphicControl(0x09, 0, 4)
+                              .image(4, 1, Bytes{0, 4, 1, 4}, 3)
+                              .trailer()
+                              .build());
+    HostFile file(files);
+    ASSERT_EQ(file.describe(1), FLT_OK);
+    ASSERT_EQ(file.info.bitsPerPixel, 3);
+    HostBitmap bitmap(4, 1, file.info.bitsPerPixel);
+    PageLoad load(file, bitmap);
+    ASSERT_EQ(load.run(), FLT_OK);
+    EXPECT_EQ(bitmap.descriptor.transparentColor, 0x01000004u);
+    EXPECT_EQ(bitmap.descriptor.bitmapFlags & BITMAP_TRANSPARENT, BITMAP_TRANSPARENT);
+    EXPECT_EQ(bitmap.descriptor.disposal, 2);
+    ASSERT_EQ(bitmap.descriptor.colorCount, 8);
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        const PaletteEntry& entry = bitmap.descriptor.hostPalette[i];
+        Rgb expected = i < 4 ? table[i] : Rgb{0, 0, 0};
+        EXPECT_EQ(entry.red, expected.red);
+        EXPECT_EQ(entry.green, expected.green);
+        EXPECT_EQ(entry.blue, expected.blue);
+    }
+    // 0, 4, 1, 4 at three bits a pixel: 000 100 001 100.
+    ASSERT_EQ(load.rows.size(), 1u);
+    EXPECT_EQ(load.rows[0].bytes[0], 0x10);
+    EXPECT_EQ(load.rows[0].bytes[1] & 0xF0, 0xC0);
 }
 
 TEST(PageLoader, PageWithoutGraphicControlKeepsTheHostsAttributes) {

@@ -28,8 +28,6 @@ Bytes Join(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-Bytes WithoutFirstByte(const Bytes& bytes) { return Bytes(bytes.begin() + 1, bytes.end()); }
-
 const Bytes TRAILER = {0x3B};
 
 struct Adding {
@@ -73,6 +71,9 @@ TEST(AddingPages, AppendedOverTheTrailerWhenTheTableBitsMatch) {
     }
 }
 
+// The file ends at the new trailer: the rest of the copy the page was moved
+// from is cut by a zero-length write there. A stream that ignores the cut
+// keeps stale bytes behind the trailer.
 TEST(AddingPages, PlacedInFrontOfOrInPlaceOfAPage) {
     PagedGif gif = ThreeImageGif();
     const Bytes& head = gif.head;
@@ -80,26 +81,46 @@ TEST(AddingPages, PlacedInFrontOfOrInPlaceOfAPage) {
     const Bytes& two = gif.pages[1];
     const Bytes& three = gif.pages[2];
     Bytes page = NewPage(3);
-    // The copy the page was moved from stays behind the new trailer.
-    Bytes stale = Join({WithoutFirstByte(page), TRAILER});
     struct Case {
         uint32_t optionFlags;
         int32_t pageNumber;
         Bytes expected;
     } cases[] = {
-        {OPT_INSERT_PAGE, 1, Join({head, page, one, two, three, TRAILER, stale})},
-        {OPT_INSERT_PAGE, 3, Join({head, one, two, page, three, TRAILER, stale})},
-        {OPT_INSERT_PAGE, PAGE_LAST, Join({head, one, two, three, page, TRAILER, stale})},
-        {OPT_REPLACE_PAGE, 1, Join({head, page, two, three, TRAILER, stale})},
-        {OPT_REPLACE_PAGE, 2, Join({head, one, page, three, TRAILER, stale})},
-        {OPT_REPLACE_PAGE, 3, Join({head, one, two, page, TRAILER, stale})},
-        {OPT_REPLACE_PAGE | OPT_INSERT_PAGE, 2, Join({head, one, page, three, TRAILER, stale})},
+        {OPT_INSERT_PAGE, 1, Join({head, page, one, two, three, TRAILER})},
+        {OPT_INSERT_PAGE, 3, Join({head, one, two, page, three, TRAILER})},
+        {OPT_INSERT_PAGE, PAGE_LAST, Join({head, one, two, three, page, TRAILER})},
+        {OPT_REPLACE_PAGE, 1, Join({head, page, two, three, TRAILER})},
+        {OPT_REPLACE_PAGE, 2, Join({head, one, page, three, TRAILER})},
+        {OPT_REPLACE_PAGE, 3, Join({head, one, two, page, TRAILER})},
+        {OPT_REPLACE_PAGE | OPT_INSERT_PAGE, 2, Join({head, one, page, three, TRAILER})},
     };
-    for (const Case& c : cases) {
-        MemoryFiles files;
-        EXPECT_EQ(SaveInto(files, {0, c.optionFlags, c.pageNumber}), FLT_OK)
-            << c.optionFlags << " " << c.pageNumber;
-        EXPECT_EQ(files.get("out.gif"), c.expected) << c.optionFlags << " " << c.pageNumber;
+    for (bool cut : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.optionFlags << " " << c.pageNumber << (cut ? " cut" : " not cut"));
+            MemoryFiles files;
+            files.cutAtZeroWrite = cut;
+            EXPECT_EQ(SaveInto(files, {0, c.optionFlags, c.pageNumber}), FLT_OK);
+            const Bytes& written = files.get("out.gif");
+            if (cut) {
+                EXPECT_EQ(written, c.expected);
+            } else {
+                ASSERT_GT(written.size(), c.expected.size());
+                EXPECT_EQ(Bytes(written.begin(), written.begin() + c.expected.size()), c.expected);
+            }
+            // The trailer goes out, then the cut where it ends, and nothing
+            // is written after them.
+            const auto& log = files.log();
+            std::vector<StreamCall> writes;
+            for (const StreamCall& call : log) {
+                if (call.op == StreamOp::Write) writes.push_back(call);
+            }
+            ASSERT_GE(writes.size(), 2u);
+            const StreamCall& trailer = writes[writes.size() - 2];
+            EXPECT_EQ(trailer.position + trailer.argument, static_cast<int32_t>(c.expected.size()));
+            EXPECT_EQ(writes.back().argument, 0);
+            EXPECT_EQ(writes.back().position, static_cast<int32_t>(c.expected.size()));
+            EXPECT_EQ(log.back().op, StreamOp::Close);
+        }
     }
 }
 
@@ -231,7 +252,6 @@ TEST(AddingPages, AFileThatCannotTakeThePageIsLeftUntouched) {
 
 TEST(AddingPages, NewFilesWhereThereIsNothingToAddTo) {
     Bytes alone = Join({GifBuilder().header().screenFlags(1, 1, 0x11).build(), NewPage(3), TRAILER});
-    Bytes insertedAtItself = Join({alone, WithoutFirstByte(NewPage(3)), TRAILER});
     struct Case {
         const char* what;
         bool exists;
@@ -242,7 +262,7 @@ TEST(AddingPages, NewFilesWhereThereIsNothingToAddTo) {
         Bytes expected;
     } cases[] = {
         {"no file, page 2", false, {}, 2, 0, FLT_OK, alone},
-        {"no file, insert at 1", false, {}, 1, OPT_INSERT_PAGE, FLT_OK, insertedAtItself},
+        {"no file, insert at 1", false, {}, 1, OPT_INSERT_PAGE, FLT_OK, alone},  // in front of itself
         {"no file, replace 1", false, {}, 1, OPT_REPLACE_PAGE, FLT_OK, alone},
         {"an empty file, page 2", true, {}, 2, 0, FLT_OK, alone},
         {"an empty file, replace 2", true, {}, 2, OPT_REPLACE_PAGE, 0, alone},
@@ -271,15 +291,14 @@ TEST(AddingPages, BlocksBehindTheLastImageMoveWithTheNewPage) {
     const Bytes behind = GifBuilder().comment("after the last image").build();
     gif.end = Join({behind, TRAILER});
     Bytes page = NewPage(3);
-    Bytes stale = Join({WithoutFirstByte(behind), page, TRAILER});
     struct Case {
         uint32_t optionFlags;
         int32_t pageNumber;
         Bytes expected;
     } cases[] = {
         {OPT_INSERT_PAGE, 1,
-         Join({gif.head, behind, page, gif.pages[0], gif.pages[1], gif.pages[2], TRAILER, stale})},
-        {OPT_REPLACE_PAGE, 2, Join({gif.head, gif.pages[0], behind, page, gif.pages[2], TRAILER, stale})},
+         Join({gif.head, behind, page, gif.pages[0], gif.pages[1], gif.pages[2], TRAILER})},
+        {OPT_REPLACE_PAGE, 2, Join({gif.head, gif.pages[0], behind, page, gif.pages[2], TRAILER})},
     };
     for (const Case& c : cases) {
         MemoryFiles files;

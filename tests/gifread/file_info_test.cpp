@@ -1,5 +1,6 @@
 // fltInfo describing a page: every FileInfo field it writes, the fields it
 // must leave alone, and which page a page number picks.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -232,6 +233,82 @@ TEST_F(FileInfoTest, CutInsidePageDataStillDescribesThatPage) {
         EXPECT_EQ(file.info.pageNumber, page);
     }
     EXPECT_EQ(Describe(gif.build(), 4), FLT_ERR_READ);
+}
+
+// One FileInfo kept for the file, as a host that hands the cache's lastInfo
+// back does: each description tells its own page's interlace, and the host's
+// bits stay.
+TEST_F(FileInfoTest, InterlacedTellsTheDescribedPageOnly) {
+    Bytes gif = GifBuilder()
+                    .header()
+                    .screen(2, 2, 4)
+                    .colorTable(4)
+                    .image(2, 2, Bytes(4, 1), 2, true)
+                    .image(2, 2, Bytes(4, 2), 2, false)
+                    .image(2, 2, Bytes(4, 3), 2, true)
+                    .trailer()
+                    .build();
+    files.put("page.gif", gif);
+    FillCache(file);
+    file.info = PatternInfo();
+    file.info.infoFlags |= INFO_INTERLACED;  // left by some earlier description
+    const struct {
+        int32_t page;
+        bool interlaced;
+    } steps[] = {{2, false}, {1, true}, {2, false}, {3, true}, {3, true}, {2, false}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.page);
+        ASSERT_EQ(file.describe(step.page), FLT_OK);
+        uint32_t expected = HOST_INFO_FLAGS | INFO_GLOBAL_PALETTE | (step.interlaced ? static_cast<uint32_t>(INFO_INTERLACED) : 0u);
+        EXPECT_EQ(file.info.infoFlags, expected);
+    }
+}
+
+// gifsicle and ImageMagick name the entry just past the colour table as the
+// transparent one. Such a page is described at a depth that holds the index;
+// a page whose index fits, or whose transparency flag is clear, as before.
+TEST_F(FileInfoTest, DepthHoldsATransparentIndexBeyondTheTable) {
+    struct Case {
+        const char* what;
+        uint8_t screenFlags;  // the global table, when bit 7 is set, has the test palette
+        int localEntries;
+        uint8_t packed;
+        uint8_t transparentIndex;
+        int32_t bitsPerPixel;
+    } cases[] = {
+        {"index 4 of 4 global entries", 0x81, 0, 0x01, 4, 3},
+        {"index 8 of 8", 0x82, 0, 0x05, 8, 4},
+        {"index 32 of 32", 0x84, 0, 0x09, 32, 6},
+        {"index 255 of 2", 0x80, 0, 0x01, 255, 8},
+        {"index 3 of 4 fits", 0x81, 0, 0x01, 3, 2},
+        {"index 4 of 4, transparency clear", 0x81, 0, 0x00, 4, 2},
+        {"index 4 of a local table of 4", 0x80, 4, 0x01, 4, 3},
+        {"index 4 of a local table of 4, global field 7", 0x87, 4, 0x01, 4, 8},
+        {"index 4, no table, size field 1", 0x01, 0, 0x01, 4, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GifBuilder builder;
+        builder.header().screenFlags(2, 1, c.screenFlags);
+        if (c.screenFlags & 0x80) builder.colorTable(2 << (c.screenFlags & 7));
+        builder.graphicControl(c.packed, 0, c.transparentIndex)
+            .image(2, 1, Bytes{0, 1}, 2, false, c.localEntries)
+            .image(2, 1, Bytes{0, 1}, 2, false, c.localEntries)  // no graphic control
+            .trailer();
+        ASSERT_EQ(Describe(builder.build(), 1), FLT_OK);
+        EXPECT_EQ(file.info.bitsPerPixel, c.bitsPerPixel);
+        EXPECT_EQ(file.info.imageSize, 4);
+        // Described again from the cached state, without a read.
+        files.clearLog();
+        ASSERT_EQ(file.describe(1), FLT_OK);
+        EXPECT_EQ(file.info.bitsPerPixel, c.bitsPerPixel);
+        EXPECT_EQ(files.count(StreamOp::Read), 0);
+        // The next page has no graphic control: the size fields alone.
+        ASSERT_EQ(file.describe(2), FLT_OK);
+        int32_t screenField = c.screenFlags & 7;
+        int32_t localField = c.localEntries > 0 ? TableSizeField(c.localEntries) : 0;
+        EXPECT_EQ(file.info.bitsPerPixel, std::max(screenField, localField) + 1);
+    }
 }
 
 }  // namespace
