@@ -101,10 +101,7 @@ inline void AddEntry(LzwCodeEntry* entries, RunCounters* run, const LzwCodeEntry
     if (nextCode >= LZW_TABLE_ENTRIES) return;
     DefineEntry(run->made, from, fromCode, pixel);
     run->made += 1;
-    nextCode += 1;
-    if (nextCode >= run->codeLimit && run->codeLimit < LZW_TABLE_ENTRIES) {
-        run->codeLimit *= 2;
-        run->codeSize += 1;
+    if (LzwWidenCodes(nextCode + 1, &run->codeLimit, &run->codeSize)) {
         run->codeMask = (1u << run->codeSize) - 1;
         run->readEnd -= 1;
         run->steadyEnd = entries + SteadyEnd(run->codeLimit);
@@ -123,10 +120,7 @@ inline int32_t TakePending(LzwFastDecoder* decoder, uint8_t* row, int32_t x, int
 
 // The code table as a clear code leaves it.
 void ResetCounters(LzwFastDecoder* decoder) {
-    LzwDecoder* codes = &decoder->codes;
-    codes->codeLimit = 2 * codes->clearCode;
-    codes->nextCode = codes->clearCode + 2;
-    codes->codeSize = codes->minCodeSize + 1;
+    LzwRestartCodes(&decoder->codes);
     decoder->pendingCount = 0;
 }
 
@@ -135,7 +129,7 @@ void ResetCounters(LzwFastDecoder* decoder) {
 // code at or above the clear code names no string of this run: the strings
 // up to the next clear code then follow the plain table only.
 int32_t StartAfresh(LzwFastDecoder* decoder, int32_t stream, int32_t code) {
-    LzwDecoder* codes = &decoder->codes;
+    LzwCodeReader* codes = &decoder->codes;
     ResetCounters(decoder);
     if (!codes->fresh || code == codes->clearCode) {
         code = LzwCodeAfterClear(codes, stream);
@@ -158,7 +152,7 @@ int32_t StartAfresh(LzwFastDecoder* decoder, int32_t stream, int32_t code) {
 // hold only what the plain table holds: a prefix, and the suffix as a tail
 // of one pixel.
 int32_t ExpandThroughStack(LzwFastDecoder* decoder, int32_t code) {
-    LzwDecoder* codes = &decoder->codes;
+    LzwCodeReader* codes = &decoder->codes;
     LzwCodeEntry* entries = decoder->entries;
     uint8_t* stack = decoder->stack;
     int32_t top = LZW_STACK_ENTRIES;
@@ -182,15 +176,12 @@ int32_t ExpandThroughStack(LzwFastDecoder* decoder, int32_t code) {
         entry->tail[0] = static_cast<uint8_t>(codes->firstCode);
         entry->length = 1;
         codes->nextCode += 1;
-        if (codes->nextCode >= codes->codeLimit && codes->codeLimit < LZW_TABLE_ENTRIES) {
-            codes->codeLimit *= 2;
-            codes->codeSize += 1;
-        }
+        LzwWidenCodes(codes->nextCode, &codes->codeLimit, &codes->codeSize);
     }
     codes->oldCode = incode;
     decoder->pending = stack + top;
     decoder->pendingCount = LZW_STACK_ENTRIES - top;
-    return 0;
+    return FLT_OK;
 }
 
 // The code at bitPos, in the low bits.
@@ -227,7 +218,7 @@ inline uint8_t* StageEnd(uint8_t* stage, int32_t x, int32_t pixelCount) {
 // and goes back to the decoder around every call out.
 template <int32_t Width>
 int32_t DecodeCodes(LzwFastDecoder* decoder, int32_t stream, uint8_t* row, RunCounters* state, int32_t pixelCount) {
-    LzwDecoder* codes = &decoder->codes;
+    LzwCodeReader* codes = &decoder->codes;
     LzwCodeEntry* entries = decoder->entries;
     uint8_t* stage = decoder->stage;
     const uint8_t* buffer = codes->blockBuffer;
@@ -254,7 +245,7 @@ int32_t DecodeCodes(LzwFastDecoder* decoder, int32_t stream, uint8_t* row, RunCo
             }
             const int32_t codeSize = Width != 0 ? Width : run.codeSize;
             if (bitPos < run.readEnd) {
-                // The plain reader's test: it refills at exactly the other codes.
+                // The code reader's test: it refills at exactly the other codes.
                 code = static_cast<int32_t>(PeekCode(buffer, bitPos) & run.codeMask);
                 bitPos += codeSize;
             } else {
@@ -335,7 +326,7 @@ int32_t DecodeCodes(LzwFastDecoder* decoder, int32_t stream, uint8_t* row, RunCo
 // code it stopped at, or a failure of the code reader; the pixels staged by
 // then are in the row.
 int32_t DecodeRegularRun(LzwFastDecoder* decoder, int32_t stream, uint8_t* row, int32_t* at, int32_t pixelCount) {
-    LzwDecoder* codes = &decoder->codes;
+    LzwCodeReader* codes = &decoder->codes;
     LzwCodeEntry* entries = decoder->entries;
     uint8_t* stage = decoder->stage;
     RunCounters run = {entries + codes->nextCode,
@@ -405,7 +396,7 @@ void LzwFastDecoderInit(LzwFastDecoder* decoder, int32_t minCodeSize, void* tabl
 }
 
 int32_t LzwFastDecodeRow(LzwFastDecoder* decoder, int32_t stream, uint8_t* row, int32_t pixelCount) {
-    LzwDecoder* codes = &decoder->codes;
+    LzwCodeReader* codes = &decoder->codes;
     int32_t x = TakePending(decoder, row, 0, pixelCount);
     while (x < pixelCount) {
         int32_t code = ROW_FULL;
@@ -425,8 +416,8 @@ int32_t LzwFastDecodeRow(LzwFastDecoder* decoder, int32_t stream, uint8_t* row, 
             continue;
         }
         int32_t result = ExpandThroughStack(decoder, code);
-        if (result < 0) return result;
+        if (result != FLT_OK) return result;
         x = TakePending(decoder, row, x, pixelCount);
     }
-    return 0;
+    return FLT_OK;
 }

@@ -21,7 +21,13 @@
 
 #include <stdint.h>
 
-#include "decode/lzw_decoder.h"
+#include "decode/lzw_code_reader.h"
+
+enum : int32_t {
+    LZW_TABLE_BYTES = 32768,    // the KernCalloc block: the stage and the byte stack
+    LZW_STACK_BYTES = 65536,    // the KernAlloc block: the entries
+    LZW_STACK_ENTRIES = 16384,  // the byte stack
+};
 
 struct LzwCodeEntry {
     uint8_t tail[8];  // the last (length - 1) % 8 + 1 pixels; the bytes after them are of no meaning
@@ -39,9 +45,7 @@ enum : int32_t {
 };
 
 struct LzwFastDecoder {
-    // The code reader and the code counters, shared with the plain decoder;
-    // its own table and stack are not used.
-    LzwDecoder codes;
+    LzwCodeReader codes;
     LzwCodeEntry* entries;   // LZW_TABLE_ENTRIES: the stack block
     uint8_t* stage;          // LZW_STAGE_BYTES at the start of the table block
     uint8_t* stack;          // LZW_STACK_ENTRIES after it: strings expanded the plain way
@@ -50,12 +54,17 @@ struct LzwFastDecoder {
     int32_t irregular;  // 1 while the strings follow the plain table only
 };
 
-// Takes the same blocks as LzwDecoderInit: the table block (the stage and the
-// byte stack) and the stack block (the entries).
+// Takes the two blocks: the table block (the stage and the byte stack) and the
+// stack block (the entries); minCodeSize is at most LZW_MAX_CODE_SIZE.
 void LzwFastDecoderInit(LzwFastDecoder* decoder, int32_t minCodeSize, void* tableBlock, void* stackBlock);
 
-// As LzwDecodeRow: returns 0 when the row is full or the end code was met, or
-// FLT_ERR_READ, FLT_ERR_FORMAT or FLT_ERR_LZW.
+// Writes pixelCount indices into row. Returns FLT_OK when the row is full or
+// the end code was met (the rest of the row keeps what it held; the data is
+// then read up to its terminator and a later row finds no codes:
+// FLT_ERR_READ). Failures: FLT_ERR_READ (a short read, or data that ends
+// inside a code), FLT_ERR_FORMAT (data that ends right after a clear code),
+// FLT_ERR_LZW (a string longer than the byte stack: a table whose prefixes
+// form a cycle).
 int32_t LzwFastDecodeRow(LzwFastDecoder* decoder, int32_t stream, uint8_t* row, int32_t pixelCount);
 
 #endif

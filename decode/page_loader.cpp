@@ -45,7 +45,7 @@ int32_t DecodeRows(const LoadRequest* request, int32_t stream, LzwFastDecoder* d
     bool more = FirstStoredRow(&order, interlaced, bitmap->height);
     while (more) {
         int32_t result = LzwFastDecodeRow(decoder, stream, row, bitmap->width);
-        if (result != 0) return result;
+        if (result != FLT_OK) return result;
         PackRow(row, bitmap->width, bitmap->bitsPerPixel);
         if (collect) {
             BitmapPutRow(bitmap, row, order.row, bitmap->bytesPerLine);
@@ -65,9 +65,9 @@ int32_t DecodeRows(const LoadRequest* request, int32_t stream, LzwFastDecoder* d
 // next description walks from this page's block instead. After a failed read
 // the stream stands at no known size byte, so the end is not sought at all:
 // passing over "the rest" from there could take a data byte for the end.
-void FinishImageData(const LoadRequest* request, int32_t stream, const LzwDecoder& decoder, int32_t decodeResult,
+void FinishImageData(const LoadRequest* request, int32_t stream, const LzwCodeReader& codes, int32_t decodeResult,
                      GifStreamState* state) {
-    bool endFound = decoder.terminatorSeen ||
+    bool endFound = codes.terminatorSeen ||
                     (decodeResult != FLT_ERR_READ && ReadSubBlocks(request, stream, nullptr, nullptr) == 1);
     int32_t position = CurrentPosition(stream);
     state->resumeOffset = endFound && position > 0 ? position : 0;

@@ -5,12 +5,13 @@
 #include <cstring>
 #include <vector>
 
-#include "decode/lzw_decoder.h"
 #include "decode/lzw_fast_decoder.h"
+#include "frame/host_records.h"
 #include "frame/kernel_library.h"
 #include "frame/stream_io.h"
 #include "frame/thread_settings.h"
 #include "fuzz/fuzz_checks.h"
+#include "tests/lzw_decoder/plain_lzw_decoder.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ Decoding Run(const Bytes& data, int32_t minCodeSize, int32_t width, Init init, D
         int32_t result = decode(&decoder, stream, row.data(), width);
         decoding.results.push_back(result);
         decoding.rows.push_back(row);
-        if (result != 0) break;
+        if (result != FLT_OK) break;
     }
     decoding.calls = files.log();
     StreamClose(stream);
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t minCodeSize = data[0] % (LZW_MAX_CODE_SIZE + 1);
     int32_t width = 1 + data[1];
     Bytes image(data + 2, data + size);
-    Decoding plain = Run<LzwDecoder>(image, minCodeSize, width, LzwDecoderInit, LzwDecodeRow);
+    Decoding plain = Run<PlainLzwDecoder>(image, minCodeSize, width, PlainLzwDecoderInit, PlainLzwDecodeRow);
     Decoding fast = Run<LzwFastDecoder>(image, minCodeSize, width, LzwFastDecoderInit, LzwFastDecodeRow);
     FuzzExpect(plain.results == fast.results, "row results differ");
     FuzzExpect(plain.rows == fast.rows, "rows differ");

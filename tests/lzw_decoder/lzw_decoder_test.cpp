@@ -2,7 +2,7 @@
 // in-memory stream that holds only the data's sub-blocks.
 #include <gtest/gtest.h>
 
-#include "decode/lzw_decoder.h"
+#include "tests/lzw_decoder/plain_lzw_decoder.h"
 #include "frame/kernel_library.h"
 #include "frame/stream_io.h"
 #include "frame/thread_settings.h"
@@ -23,7 +23,7 @@ public:
         stream = StreamOpen("data", STREAM_MODE_READ, STREAM_PERMIT_READ);
         table = KernCalloc(LZW_TABLE_BYTES, 1);
         stack = KernAlloc(LZW_STACK_BYTES);
-        LzwDecoderInit(&decoder, minCodeSize, table, stack);
+        PlainLzwDecoderInit(&decoder, minCodeSize, table, stack);
         files.clearLog();
     }
     ~DecoderRun() {
@@ -35,11 +35,11 @@ public:
     // Decodes one row of count pixels into a row that starts UNTOUCHED.
     int32_t row(int count, Bytes* pixels) {
         pixels->assign(static_cast<size_t>(count), UNTOUCHED);
-        return LzwDecodeRow(&decoder, stream, pixels->data(), count);
+        return PlainLzwDecodeRow(&decoder, stream, pixels->data(), count);
     }
 
     MemoryFiles files;
-    LzwDecoder decoder{};
+    PlainLzwDecoder decoder{};
     int32_t stream = -1;
     void* table = nullptr;
     void* stack = nullptr;
@@ -62,23 +62,23 @@ struct DecodeCase {
 std::vector<DecodeCase> Cases() {
     std::vector<DecodeCase> cases;
     cases.push_back({"first code not a clear code is a literal", 2,
-                     SubBlocks(CodeWriter(2).code(1).code(2).code(3).end().bytes()), 3, 0, {1, 2, 3}});
+                     SubBlocks(CodeWriter(2).code(1).code(2).code(3).end().bytes()), 3, FLT_OK, {1, 2, 3}});
     cases.push_back({"clear, 0, end gives one pixel 0", 2, SubBlocks(CodeWriter(2).clear().code(0).end().bytes()),
-                     3, 0, Untouched({0}, 3)});
+                     3, FLT_OK, Untouched({0}, 3)});
     // After clear and 1 the next entry is 6: 6 is 1 followed by its own first
     // pixel, and then 7 is 6 followed by 1.
     cases.push_back({"a code equal to nextCode", 2,
-                     SubBlocks(CodeWriter(2).clear().code(1).code(6).code(7).end().bytes()), 6, 0,
+                     SubBlocks(CodeWriter(2).clear().code(1).code(6).code(7).end().bytes()), 6, FLT_OK,
                      {1, 1, 1, 1, 1, 1}});
     cases.push_back({"strings that grow the codes to 4 bits", 2,
                      SubBlocks(CodeWriter(2).clear().code(2).code(3).code(6).code(8).code(7).code(9).end().bytes()),
-                     13, 0, {2, 3, 2, 3, 2, 3, 2, 3, 2, 2, 3, 2, 3}});
+                     13, FLT_OK, {2, 3, 2, 3, 2, 3, 2, 3, 2, 2, 3, 2, 3}});
     cases.push_back({"clear codes in a row", 2,
-                     SubBlocks(CodeWriter(2).clear().clear().clear().code(3).code(2).end().bytes()), 3, 0,
+                     SubBlocks(CodeWriter(2).clear().clear().clear().code(3).code(2).end().bytes()), 3, FLT_OK,
                      Untouched({3, 2}, 3)});
     cases.push_back({"a clear code then the end code", 2,
-                     SubBlocks(CodeWriter(2).clear().code(1).clear().end().bytes()), 4, 0, Untouched({1}, 4)});
-    cases.push_back({"the end code as the first code", 2, SubBlocks(CodeWriter(2).end().code(1).bytes()), 2, 0,
+                     SubBlocks(CodeWriter(2).clear().code(1).clear().end().bytes()), 4, FLT_OK, Untouched({1}, 4)});
+    cases.push_back({"the end code as the first code", 2, SubBlocks(CodeWriter(2).end().code(1).bytes()), 2, FLT_OK,
                      Untouched({}, 2)});
     // Byte-aligned (8-bit codes) and with padding bits (3-bit codes).
     cases.push_back({"data ending right after a clear code", 7,
@@ -115,8 +115,8 @@ TEST(LzwDecoder, DecodesEachCase) {
 TEST(LzwDecoder, StringsRunAcrossRows) {
     DecoderRun run(2, SubBlocks(CodeWriter(2).clear().code(1).code(6).code(7).end().bytes()));
     Bytes first, second;
-    EXPECT_EQ(run.row(4, &first), 0);
-    EXPECT_EQ(run.row(2, &second), 0);
+    EXPECT_EQ(run.row(4, &first), FLT_OK);
+    EXPECT_EQ(run.row(2, &second), FLT_OK);
     EXPECT_EQ(first, (Bytes{1, 1, 1, 1}));
     EXPECT_EQ(second, (Bytes{1, 1}));
 }
@@ -131,11 +131,11 @@ TEST(LzwDecoder, NothingIsDecodedAfterTheEndCode) {
     subBlocks.insert(subBlocks.end() - 1, more.begin(), more.end());
     DecoderRun run(2, subBlocks);
     Bytes pixels;
-    EXPECT_EQ(run.row(1, &pixels), 0);
-    EXPECT_EQ(run.decoder.terminatorSeen, 0);
-    EXPECT_EQ(run.row(2, &pixels), 0);
+    EXPECT_EQ(run.row(1, &pixels), FLT_OK);
+    EXPECT_EQ(run.decoder.codes.terminatorSeen, 0);
+    EXPECT_EQ(run.row(2, &pixels), FLT_OK);
     EXPECT_EQ(pixels, Untouched({}, 2));
-    EXPECT_EQ(run.decoder.terminatorSeen, 1);
+    EXPECT_EQ(run.decoder.codes.terminatorSeen, 1);
     EXPECT_EQ(run.files.count(StreamOp::Read), 5);  // both sub-blocks and the terminator
     EXPECT_EQ(run.row(1, &pixels), FLT_ERR_READ);
     EXPECT_EQ(run.files.count(StreamOp::Read), 5);
@@ -149,7 +149,7 @@ TEST(LzwDecoder, TwelveBitCodesInOneByteSubBlocks) {
     for (int i = 0; i < 300; ++i) pixels.push_back(static_cast<uint8_t>(i * 37 + 11));
     DecoderRun run(11, SubBlocks(LiteralCodeStream(11, pixels), 1));
     Bytes decoded;
-    EXPECT_EQ(run.row(300, &decoded), 0);
+    EXPECT_EQ(run.row(300, &decoded), FLT_OK);
     EXPECT_EQ(decoded, pixels);
 }
 
@@ -162,7 +162,7 @@ TEST(LzwDecoder, CodeAfterClearReachesPastAOneByteSubBlock) {
     codes.clear().code(65).code(66).code(67).clear().code(68).code(69).end();
     DecoderRun run(10, SubBlocksOfSizes(codes.bytes(), {7, 1, 3}));
     Bytes pixels;
-    EXPECT_EQ(run.row(5, &pixels), 0);
+    EXPECT_EQ(run.row(5, &pixels), FLT_OK);
     EXPECT_EQ(pixels, (Bytes{65, 66, 67, 68, 69}));
 }
 
@@ -190,14 +190,14 @@ TEST(LzwDecoder, FullTable) {
 
     DecoderRun run(8, SubBlocks(codes.bytes()));
     Bytes pixels;
-    ASSERT_EQ(run.row(static_cast<int>(expected.size()) - 3, &pixels), 0);
-    EXPECT_EQ(run.decoder.nextCode, 4096);
-    EXPECT_EQ(run.decoder.codeSize, 12);
+    ASSERT_EQ(run.row(static_cast<int>(expected.size()) - 3, &pixels), FLT_OK);
+    EXPECT_EQ(run.decoder.codes.nextCode, 4096);
+    EXPECT_EQ(run.decoder.codes.codeSize, 12);
     Bytes rest;
-    EXPECT_EQ(run.row(3, &rest), 0);
+    EXPECT_EQ(run.row(3, &rest), FLT_OK);
     pixels.insert(pixels.end(), rest.begin(), rest.end());
     EXPECT_EQ(pixels, expected);
-    EXPECT_EQ(run.decoder.codeSize, 9);
+    EXPECT_EQ(run.decoder.codes.codeSize, 9);
 }
 
 // The stream is read one sub-block at a time, only when a code needs its
@@ -207,9 +207,9 @@ TEST(LzwDecoder, ReadsOneSubBlockAtATime) {
     Bytes data = CodeWriter(7).code(10).code(11).code(12).code(13).end().bytes();
     DecoderRun run(7, SubBlocks(data, 1));
     Bytes pixels;
-    EXPECT_EQ(run.row(1, &pixels), 0);
+    EXPECT_EQ(run.row(1, &pixels), FLT_OK);
     EXPECT_EQ(run.files.count(StreamOp::Read), 4);
-    EXPECT_EQ(run.row(1, &pixels), 0);
+    EXPECT_EQ(run.row(1, &pixels), FLT_OK);
     EXPECT_EQ(pixels, (Bytes{11}));
     EXPECT_EQ(run.files.count(StreamOp::Read), 6);
     for (const StreamCall& call : run.files.log()) EXPECT_EQ(call.argument, 1);

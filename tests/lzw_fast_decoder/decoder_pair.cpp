@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "decode/lzw_decoder.h"
 #include "decode/lzw_fast_decoder.h"
 #include "frame/kernel_library.h"
 #include "frame/stream_io.h"
 #include "frame/thread_settings.h"
+#include "tests/lzw_decoder/plain_lzw_decoder.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ const int32_t ROW_SLACK = 16;     // bytes after the widest row, which neither m
 
 template <typename Decoder, typename Init, typename Decode>
 DecodeTrace Trace(int32_t minCodeSize, const Bytes& data, const std::vector<int32_t>& widths, int32_t rowCount,
-                  Init init, Decode decode, const LzwDecoder& (*codes)(const Decoder&)) {
+                  Init init, Decode decode, const LzwCodeReader& (*codes)(const Decoder&)) {
     DecodeTrace trace;
     MemoryFiles files;
     files.put("data", data);
@@ -36,7 +36,7 @@ DecodeTrace Trace(int32_t minCodeSize, const Bytes& data, const std::vector<int3
         int32_t result = decode(&decoder, stream, row.data(), width);
         trace.results.push_back(result);
         trace.rows.push_back(row);
-        if (result != 0) break;
+        if (result != FLT_OK) break;
     }
     trace.calls = files.log();
     trace.terminatorSeen = codes(decoder).terminatorSeen;
@@ -46,8 +46,8 @@ DecodeTrace Trace(int32_t minCodeSize, const Bytes& data, const std::vector<int3
     return trace;
 }
 
-const LzwDecoder& PlainCodes(const LzwDecoder& decoder) { return decoder; }
-const LzwDecoder& FastCodes(const LzwFastDecoder& decoder) { return decoder.codes; }
+const LzwCodeReader& PlainCodes(const PlainLzwDecoder& decoder) { return decoder.codes; }
+const LzwCodeReader& FastCodes(const LzwFastDecoder& decoder) { return decoder.codes; }
 
 std::string Describe(const StreamCall& call) {
     return "op " + std::to_string(static_cast<int>(call.op)) + " argument " + std::to_string(call.argument) +
@@ -57,7 +57,8 @@ std::string Describe(const StreamCall& call) {
 }  // namespace
 
 DecodeTrace PlainTrace(int32_t minCodeSize, const Bytes& data, const std::vector<int32_t>& widths, int32_t rowCount) {
-    return Trace<LzwDecoder>(minCodeSize, data, widths, rowCount, LzwDecoderInit, LzwDecodeRow, PlainCodes);
+    return Trace<PlainLzwDecoder>(minCodeSize, data, widths, rowCount, PlainLzwDecoderInit, PlainLzwDecodeRow,
+                                  PlainCodes);
 }
 
 DecodeTrace FastTrace(int32_t minCodeSize, const Bytes& data, const std::vector<int32_t>& widths, int32_t rowCount) {
