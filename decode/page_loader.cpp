@@ -5,7 +5,7 @@
 // collected in the bitmap's own storage.
 #include <string.h>
 
-#include "decode/lzw_fast_decoder.h"
+#include "decode/lzw_decoder.h"
 #include "decode/pack_row.h"
 #include "decode/page_attributes.h"
 #include "decode/plain_text_page.h"
@@ -37,14 +37,14 @@ uint32_t RowBufferBytes(const BitmapDescriptor* bitmap, const GifImageDescriptor
 // Decodes the rows in stored order. Each goes to the bitmap's storage when
 // collecting, else to the row callback, whose result other than 1 ends the
 // load (2 goes on while an interlaced page is delivered in stored order).
-int32_t DecodeRows(const LoadRequest* request, int32_t stream, LzwFastDecoder* decoder, uint8_t* row, bool interlaced,
+int32_t DecodeRows(const LoadRequest* request, int32_t stream, LzwDecoder* decoder, uint8_t* row, bool interlaced,
                    bool collect) {
     BitmapDescriptor* bitmap = request->bitmap;
     int32_t rowsLeft = bitmap->height - 1;
     StoredRowOrder order;
     bool more = FirstStoredRow(&order, interlaced, bitmap->height);
     while (more) {
-        int32_t result = LzwFastDecodeRow(decoder, stream, row, bitmap->width);
+        int32_t result = LzwDecodeRow(decoder, stream, row, bitmap->width);
         if (result != FLT_OK) return result;
         PackRow(row, bitmap->width, bitmap->bitsPerPixel);
         if (collect) {
@@ -86,12 +86,12 @@ int32_t DecodeImage(const LoadRequest* request, int32_t stream, GifStreamState* 
     if (minCodeSize > LZW_MAX_CODE_SIZE) return FLT_ERR_FORMAT;
     KernelBlock table(KernCalloc(LZW_TABLE_BYTES, 1));
     if (table.empty()) return FLT_ERR_NOMEM;
-    // The fast decoder keeps its code table here and sets every byte of it.
+    // The decoder keeps its code table here and sets every byte of it.
     KernelBlock stack(KernAlloc(LZW_STACK_BYTES));
     if (stack.empty()) return FLT_ERR_NOMEM;
 
-    LzwFastDecoder decoder;
-    LzwFastDecoderInit(&decoder, minCodeSize, table.get(), stack.get());
+    LzwDecoder decoder;
+    LzwDecoderInit(&decoder, minCodeSize, table.get(), stack.get());
     bool interlaced = (state->image.imageFlags & GIF_INTERLACED) != 0;
     int32_t result = DecodeRows(request, stream, &decoder, row.bytes(), interlaced, collect);
     FinishImageData(request, stream, decoder.codes, result, state);

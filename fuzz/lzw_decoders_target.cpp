@@ -1,11 +1,11 @@
-// The fast LZW decoder against the plain one on the same bytes: byte 0 picks
+// The plug-in's LZW decoder against the plain one on the same bytes: byte 0 picks
 // the minimum code size, byte 1 the row width, the rest is the image data as
 // the decoders read it (size bytes and sub-blocks, however broken). Every
 // row's result and bytes, and every stream call, must be the same.
 #include <cstring>
 #include <vector>
 
-#include "decode/lzw_fast_decoder.h"
+#include "decode/lzw_decoder.h"
 #include "frame/host_records.h"
 #include "frame/kernel_library.h"
 #include "frame/stream_io.h"
@@ -59,13 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t width = 1 + data[1];
     Bytes image(data + 2, data + size);
     Decoding plain = Run<PlainLzwDecoder>(image, minCodeSize, width, PlainLzwDecoderInit, PlainLzwDecodeRow);
-    Decoding fast = Run<LzwFastDecoder>(image, minCodeSize, width, LzwFastDecoderInit, LzwFastDecodeRow);
-    FuzzExpect(plain.results == fast.results, "row results differ");
-    FuzzExpect(plain.rows == fast.rows, "rows differ");
-    FuzzExpect(plain.calls.size() == fast.calls.size(), "stream call counts differ");
+    Decoding plugin = Run<LzwDecoder>(image, minCodeSize, width, LzwDecoderInit, LzwDecodeRow);
+    FuzzExpect(plain.results == plugin.results, "row results differ");
+    FuzzExpect(plain.rows == plugin.rows, "rows differ");
+    FuzzExpect(plain.calls.size() == plugin.calls.size(), "stream call counts differ");
     for (size_t i = 0; i < plain.calls.size(); ++i) {
         const StreamCall& a = plain.calls[i];
-        const StreamCall& b = fast.calls[i];
+        const StreamCall& b = plugin.calls[i];
         FuzzExpect(a.op == b.op && a.argument == b.argument && a.position == b.position && a.result == b.result,
                    "stream calls differ at", static_cast<long long>(i));
     }

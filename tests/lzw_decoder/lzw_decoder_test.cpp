@@ -1,219 +1,276 @@
-// The decoder on its own: code streams built code by code, read from an
-// in-memory stream that holds only the data's sub-blocks.
+// The plug-in's decoder against the plain one on the corpus, on images coded here,
+// on random and broken code streams: rows, results, stream calls and the end
+// state must all agree.
 #include <gtest/gtest.h>
 
-#include "tests/lzw_decoder/plain_lzw_decoder.h"
-#include "frame/kernel_library.h"
-#include "frame/stream_io.h"
-#include "frame/thread_settings.h"
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+
 #include "tests/lzw_decoder/code_writer.h"
-#include "tests/support/memory_streams.h"
+#include "tests/lzw_decoder/decoder_pair.h"
+#include "tests/support/gif_builder.h"
 
 namespace {
 
-const uint8_t UNTOUCHED = 0xEE;
-
-// One page's decoding: the stream holds the sub-blocks, the decoder its two
-// blocks.
-class DecoderRun {
-public:
-    DecoderRun(int minCodeSize, const Bytes& subBlocks) {
-        files.put("data", subBlocks);
-        EXPECT_TRUE(InstallSettings(files.settings()));
-        stream = StreamOpen("data", STREAM_MODE_READ, STREAM_PERMIT_READ);
-        table = KernCalloc(LZW_TABLE_BYTES, 1);
-        stack = KernAlloc(LZW_STACK_BYTES);
-        PlainLzwDecoderInit(&decoder, minCodeSize, table, stack);
-        files.clearLog();
-    }
-    ~DecoderRun() {
-        StreamClose(stream);
-        KernFree(stack);
-        KernFree(table);
-    }
-
-    // Decodes one row of count pixels into a row that starts UNTOUCHED.
-    int32_t row(int count, Bytes* pixels) {
-        pixels->assign(static_cast<size_t>(count), UNTOUCHED);
-        return PlainLzwDecodeRow(&decoder, stream, pixels->data(), count);
-    }
-
-    MemoryFiles files;
-    PlainLzwDecoder decoder{};
-    int32_t stream = -1;
-    void* table = nullptr;
-    void* stack = nullptr;
+// One image's data as a file holds it: the minimum code size and the
+// sub-blocks after it, up to the terminator or the end of the file.
+struct ImageData {
+    std::string name;
+    int32_t minCodeSize;
+    int32_t width;
+    int32_t height;
+    Bytes subBlocks;
 };
 
-Bytes Untouched(Bytes pixels, size_t count) {
-    pixels.resize(count, UNTOUCHED);
+// Walks a GIF file's blocks far enough to find each image's data.
+std::vector<ImageData> ImagesOf(const std::string& name, const Bytes& file) {
+    std::vector<ImageData> images;
+    size_t at = 13;
+    if (file.size() < at) return images;
+    if (file[10] & 0x80) at += 3u << ((file[10] & 7) + 1);
+    auto skipSubBlocks = [&]() {
+        while (at < file.size() && file[at] != 0) at += file[at] + 1u;
+        at += 1;
+    };
+    while (at < file.size()) {
+        uint8_t introducer = file[at++];
+        if (introducer == 0x21) {
+            at += 1;
+            skipSubBlocks();
+        } else if (introducer == 0x2C && at + 10 <= file.size()) {
+            int32_t width = file[at + 4] | file[at + 5] << 8, height = file[at + 6] | file[at + 7] << 8;
+            uint8_t flags = file[at + 8];
+            at += 9;
+            if (flags & 0x80) at += 3u << ((flags & 7) + 1);
+            if (at >= file.size()) break;
+            size_t start = at + 1;
+            int32_t minCodeSize = file[at];
+            at = start;
+            skipSubBlocks();
+            size_t end = std::min(at, file.size());
+            images.push_back({name + " image " + std::to_string(images.size() + 1), minCodeSize, width, height,
+                              Bytes(file.begin() + start, file.begin() + end)});
+        } else {
+            break;
+        }
+    }
+    return images;
+}
+
+// The corpus files that are there; none when the corpus is absent.
+Bytes CorpusFile(const std::string& name) {
+    std::ifstream in(std::string(GIFFLT_CORPUS_DIR) + "/" + name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<ImageData> CorpusImages() {
+    const char* names[] = {"harvesters.gif", "hat.gif", "hibiscus.regular.gif", "hippopotamus.regular.gif",
+                           "hippopotamus.interlaced.gif", "bricks-dither.gif", "bricks-gray.gif",
+                           "animated-red-blue.gif", "pjw-thumbnail.gif", "artificial/pixel-data-none.gif",
+                           "artificial/pixel-data-not-enough.gif", "artificial/pixel-data-too-much-bad-lzw.gif",
+                           "artificial/pixel-data-too-much-good-lzw.gif", "artificial/small-frame-interlaced.gif",
+                           "artificial/zero-width-frame.gif", "artificial/transparent-index.gif"};
+    std::vector<ImageData> images;
+    for (const char* name : names) {
+        for (ImageData& image : ImagesOf(name, CorpusFile(name))) {
+            if (image.minCodeSize <= 11) images.push_back(std::move(image));
+        }
+    }
+    return images;
+}
+
+void ExpectAgreement(const std::string& what, int32_t minCodeSize, const Bytes& data,
+                     const std::vector<int32_t>& widths, int32_t rowCount, DecodeTrace* plainOut = nullptr) {
+    DecodeTrace plain = PlainTrace(minCodeSize, data, widths, rowCount);
+    DecodeTrace plugin = PluginTrace(minCodeSize, data, widths, rowCount);
+    EXPECT_EQ(TraceDifference(plain, plugin), "") << what;
+    if (plainOut != nullptr) *plainOut = std::move(plain);
+}
+
+// A plain LZW coder for test images: pixels below 2^minCodeSize, a clear code
+// after clearEvery codes (0: never) and, when clearWhenFull, once the table
+// is full; otherwise the codes go on at 12 bits with the table as it is.
+Bytes EncodeForTest(int32_t minCodeSize, const std::vector<int>& pixels, int clearEvery, bool clearWhenFull = true) {
+    CodeWriter writer(minCodeSize);
+    writer.clear();
+    std::map<std::pair<int, int>, int> table;
+    int next = writer.clearCode() + 2, sinceClear = 0;
+    int prefix = pixels[0];
+    for (size_t i = 1; i < pixels.size(); ++i) {
+        auto found = table.find({prefix, pixels[i]});
+        if (found != table.end()) {
+            prefix = found->second;
+            continue;
+        }
+        writer.code(prefix);
+        sinceClear += 1;
+        if (next < 4096) table[{prefix, pixels[i]}] = next++;
+        prefix = pixels[i];
+        if ((clearWhenFull && next == 4096) || (clearEvery > 0 && sinceClear >= clearEvery)) {
+            writer.clear();
+            table.clear();
+            next = writer.clearCode() + 2;
+            sinceClear = 0;
+        }
+    }
+    writer.code(prefix);
+    writer.end();
+    return writer.bytes();
+}
+
+std::vector<int> TestPixels(int kind, int count, int colors, std::mt19937& random) {
+    std::vector<int> pixels(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        switch (kind) {
+        case 0: pixels[i] = static_cast<int>(random() % colors); break;                // noise
+        case 1: pixels[i] = (i / 37) % colors; break;                                   // runs
+        case 2: pixels[i] = random() % 8 == 0 ? static_cast<int>(random() % colors) : 0; break;  // sparse
+        default: pixels[i] = 0; break;                                                  // one colour
+        }
+    }
     return pixels;
 }
 
-struct DecodeCase {
-    const char* name;
-    int minCodeSize;
-    Bytes subBlocks;
-    int pixelCount;
-    int32_t result;
-    Bytes pixels;  // the row as decoded, UNTOUCHED where nothing was written
-};
-
-std::vector<DecodeCase> Cases() {
-    std::vector<DecodeCase> cases;
-    cases.push_back({"first code not a clear code is a literal", 2,
-                     SubBlocks(CodeWriter(2).code(1).code(2).code(3).end().bytes()), 3, FLT_OK, {1, 2, 3}});
-    cases.push_back({"clear, 0, end gives one pixel 0", 2, SubBlocks(CodeWriter(2).clear().code(0).end().bytes()),
-                     3, FLT_OK, Untouched({0}, 3)});
-    // After clear and 1 the next entry is 6: 6 is 1 followed by its own first
-    // pixel, and then 7 is 6 followed by 1.
-    cases.push_back({"a code equal to nextCode", 2,
-                     SubBlocks(CodeWriter(2).clear().code(1).code(6).code(7).end().bytes()), 6, FLT_OK,
-                     {1, 1, 1, 1, 1, 1}});
-    cases.push_back({"strings that grow the codes to 4 bits", 2,
-                     SubBlocks(CodeWriter(2).clear().code(2).code(3).code(6).code(8).code(7).code(9).end().bytes()),
-                     13, FLT_OK, {2, 3, 2, 3, 2, 3, 2, 3, 2, 2, 3, 2, 3}});
-    cases.push_back({"clear codes in a row", 2,
-                     SubBlocks(CodeWriter(2).clear().clear().clear().code(3).code(2).end().bytes()), 3, FLT_OK,
-                     Untouched({3, 2}, 3)});
-    cases.push_back({"a clear code then the end code", 2,
-                     SubBlocks(CodeWriter(2).clear().code(1).clear().end().bytes()), 4, FLT_OK, Untouched({1}, 4)});
-    cases.push_back({"the end code as the first code", 2, SubBlocks(CodeWriter(2).end().code(1).bytes()), 2, FLT_OK,
-                     Untouched({}, 2)});
-    // Byte-aligned (8-bit codes) and with padding bits (3-bit codes).
-    cases.push_back({"data ending right after a clear code", 7,
-                     SubBlocks(CodeWriter(7).clear().code(1).clear().bytes()), 4, FLT_ERR_FORMAT, Untouched({1}, 4)});
-    cases.push_back({"data ending after a clear code and padding bits", 2,
-                     SubBlocks(CodeWriter(2).clear().code(1).clear().code(1).clear().bytes()), 4, FLT_ERR_FORMAT,
-                     Untouched({1, 1}, 4)});
-    cases.push_back({"data ending without an end code", 7,
-                     SubBlocks(CodeWriter(7).clear().code(1).code(2).bytes()), 4, FLT_ERR_READ,
-                     Untouched({1, 2}, 4)});
-    cases.push_back({"a sub-block cut short", 7, Bytes{5, 0x80, 0x01, 0x02}, 4, FLT_ERR_READ, Untouched({}, 4)});
-    // The code after the clear ends with the sub-block, which asks for the next.
-    cases.push_back({"no terminator after the last sub-block", 7, Bytes{2, 0x80, 0x01}, 4, FLT_ERR_READ,
-                     Untouched({}, 4)});
-    // Entries 6 and 7 end up as each other's prefix: 7 is met before it is
-    // defined (as the first code), so 6 = 7 + 0, then 7 = 6 + 0.
-    cases.push_back({"a table whose prefixes form a cycle", 2,
-                     SubBlocks(CodeWriter(2).code(7).code(6).code(7).code(6).end().bytes()), 100, FLT_ERR_LZW,
-                     Untouched({7, 0, 0, 7, 0, 0, 0, 0}, 100)});
-    return cases;
-}
-
-TEST(LzwDecoder, DecodesEachCase) {
-    for (const DecodeCase& c : Cases()) {
-        SCOPED_TRACE(c.name);
-        DecoderRun run(c.minCodeSize, c.subBlocks);
-        Bytes pixels;
-        EXPECT_EQ(run.row(c.pixelCount, &pixels), c.result);
-        EXPECT_EQ(pixels, c.pixels);
+TEST(LzwDecoder, AgreesOnTheCorpus) {
+    std::vector<ImageData> images = CorpusImages();
+    if (images.empty()) GTEST_SKIP() << "the corpus is absent";
+    for (const ImageData& image : images) {
+        int32_t width = image.width > 0 ? image.width : 1;
+        DecodeTrace plain;
+        ExpectAgreement(image.name, image.minCodeSize, image.subBlocks, {width}, image.height + 2, &plain);
+        // Rows of other widths cut the strings at other places.
+        ExpectAgreement(image.name + ", rows of 7 and 13", image.minCodeSize, image.subBlocks, {7, 13, 7, 1000},
+                        image.height + 2);
+        // Data cut anywhere: at sixteen places through the data of the
+        // smaller images.
+        if (image.subBlocks.size() > 100000) continue;
+        for (int cut = 1; cut <= 16; ++cut) {
+            Bytes shorter(image.subBlocks.begin(), image.subBlocks.begin() + image.subBlocks.size() * cut / 17);
+            ExpectAgreement(image.name + ", cut at " + std::to_string(shorter.size()), image.minCodeSize, shorter,
+                            {width}, image.height + 2);
+        }
     }
 }
 
-// The state carries over from row to row, also in the middle of a string.
-TEST(LzwDecoder, StringsRunAcrossRows) {
-    DecoderRun run(2, SubBlocks(CodeWriter(2).clear().code(1).code(6).code(7).end().bytes()));
-    Bytes first, second;
-    EXPECT_EQ(run.row(4, &first), FLT_OK);
-    EXPECT_EQ(run.row(2, &second), FLT_OK);
-    EXPECT_EQ(first, (Bytes{1, 1, 1, 1}));
-    EXPECT_EQ(second, (Bytes{1, 1}));
-}
-
-// After the end code the rest of the data is read up to the terminator, and a
-// row that still needs a code finds nothing, not the bits that follow the end
-// code in its sub-block.
-TEST(LzwDecoder, NothingIsDecodedAfterTheEndCode) {
-    Bytes data = CodeWriter(2).clear().code(1).end().code(2).code(3).code(1).bytes();
-    Bytes subBlocks = SubBlocks(data);
-    Bytes more = {3, 9, 9, 9};
-    subBlocks.insert(subBlocks.end() - 1, more.begin(), more.end());
-    DecoderRun run(2, subBlocks);
-    Bytes pixels;
-    EXPECT_EQ(run.row(1, &pixels), FLT_OK);
-    EXPECT_EQ(run.decoder.codes.terminatorSeen, 0);
-    EXPECT_EQ(run.row(2, &pixels), FLT_OK);
-    EXPECT_EQ(pixels, Untouched({}, 2));
-    EXPECT_EQ(run.decoder.codes.terminatorSeen, 1);
-    EXPECT_EQ(run.files.count(StreamOp::Read), 5);  // both sub-blocks and the terminator
-    EXPECT_EQ(run.row(1, &pixels), FLT_ERR_READ);
-    EXPECT_EQ(run.files.count(StreamOp::Read), 5);
-    EXPECT_EQ(run.files.count(StreamOp::Seek), 0);
-}
-
-// 12-bit codes in sub-blocks of one byte: each code is gathered from the
-// carried bytes and the sub-blocks after them.
-TEST(LzwDecoder, TwelveBitCodesInOneByteSubBlocks) {
-    Bytes pixels;
-    for (int i = 0; i < 300; ++i) pixels.push_back(static_cast<uint8_t>(i * 37 + 11));
-    DecoderRun run(11, SubBlocks(LiteralCodeStream(11, pixels), 1));
-    Bytes decoded;
-    EXPECT_EQ(run.row(300, &decoded), FLT_OK);
-    EXPECT_EQ(decoded, pixels);
-}
-
-// Minimum code size 10: the clear code ends one bit before the end of a
-// seven-byte sub-block and a one-byte sub-block follows, so the 11-bit code
-// after the clear takes one bit from the first, eight from the second and two
-// from a third sub-block.
-TEST(LzwDecoder, CodeAfterClearReachesPastAOneByteSubBlock) {
-    CodeWriter codes(10);
-    codes.clear().code(65).code(66).code(67).clear().code(68).code(69).end();
-    DecoderRun run(10, SubBlocksOfSizes(codes.bytes(), {7, 1, 3}));
-    Bytes pixels;
-    EXPECT_EQ(run.row(5, &pixels), FLT_OK);
-    EXPECT_EQ(pixels, (Bytes{65, 66, 67, 68, 69}));
-}
-
-// Once the table holds 4096 entries codes stay 12 bits wide and add nothing,
-// until a clear code starts again at the narrowest width.
-TEST(LzwDecoder, FullTable) {
-    CodeWriter codes(8);
-    Bytes expected;
-    codes.clear();
-    for (int i = 0; i < 3839; ++i) {
-        uint8_t literal = static_cast<uint8_t>((i * 7) ^ (i >> 3));
-        codes.code(literal);
-        expected.push_back(literal);
+TEST(LzwDecoder, AgreesOnImagesCodedHere) {
+    std::mt19937 random(7);
+    int checked = 0;
+    // From 2: with a minimum code size of 1 a coder cannot send the first
+    // entry's code at the width it then has.
+    for (int minCodeSize : {2, 3, 5, 8, 9, 11}) {
+        int colors = std::min(1 << minCodeSize, 4096);
+        for (int kind = 0; kind < 4; ++kind) {
+            for (int clearEvery : {0, 60}) {
+                std::vector<int> pixels = TestPixels(kind, 3000, colors, random);
+                Bytes codes = EncodeForTest(minCodeSize, pixels, clearEvery);
+                for (const std::vector<int>& sizes : std::vector<std::vector<int>>{{255}, {1}, {3, 1, 200, 2}}) {
+                    Bytes data = SubBlocksOfSizes(codes, sizes);
+                    for (int32_t width : {1, 9, 100, 3000}) {
+                        std::string what = "code size " + std::to_string(minCodeSize) + ", kind " +
+                                           std::to_string(kind) + ", clear every " + std::to_string(clearEvery) +
+                                           ", width " + std::to_string(width);
+                        DecodeTrace plain;
+                        int32_t rows = 3000 / width + 2;
+                        ExpectAgreement(what, minCodeSize, data, {width}, rows, &plain);
+                        // The referee itself decodes what was coded.
+                        ASSERT_GE(plain.rows.size(), 1u) << what;
+                        const Bytes& first = plain.rows.front();
+                        for (int32_t x = 0; x < width; ++x) {
+                            ASSERT_EQ(first[x], static_cast<uint8_t>(pixels[x])) << what;
+                        }
+                        ++checked;
+                    }
+                }
+            }
+        }
     }
-    ASSERT_EQ(codes.nextCode(), 4096);
-    codes.code(4095);  // the last entry: literals 3837 and 3838
-    expected.push_back(expected[3837]);
-    expected.push_back(expected[3838]);
-    for (int i = 0; i < 20; ++i) {
-        codes.code(200 + i);
-        expected.push_back(static_cast<uint8_t>(200 + i));
-    }
-    codes.clear().code(5).code(258).end();
-    expected.insert(expected.end(), {5, 5, 5});
-
-    DecoderRun run(8, SubBlocks(codes.bytes()));
-    Bytes pixels;
-    ASSERT_EQ(run.row(static_cast<int>(expected.size()) - 3, &pixels), FLT_OK);
-    EXPECT_EQ(run.decoder.codes.nextCode, 4096);
-    EXPECT_EQ(run.decoder.codes.codeSize, 12);
-    Bytes rest;
-    EXPECT_EQ(run.row(3, &rest), FLT_OK);
-    pixels.insert(pixels.end(), rest.begin(), rest.end());
-    EXPECT_EQ(pixels, expected);
-    EXPECT_EQ(run.decoder.codes.codeSize, 9);
+    EXPECT_EQ(checked, 6 * 4 * 2 * 3 * 4);
 }
 
-// The stream is read one sub-block at a time, only when a code needs its
-// bits; a code that would end exactly at the end of a one-byte sub-block
-// reads the next sub-block as well.
-TEST(LzwDecoder, ReadsOneSubBlockAtATime) {
-    Bytes data = CodeWriter(7).code(10).code(11).code(12).code(13).end().bytes();
-    DecoderRun run(7, SubBlocks(data, 1));
-    Bytes pixels;
-    EXPECT_EQ(run.row(1, &pixels), FLT_OK);
-    EXPECT_EQ(run.files.count(StreamOp::Read), 4);
-    EXPECT_EQ(run.row(1, &pixels), FLT_OK);
-    EXPECT_EQ(pixels, (Bytes{11}));
-    EXPECT_EQ(run.files.count(StreamOp::Read), 6);
-    for (const StreamCall& call : run.files.log()) EXPECT_EQ(call.argument, 1);
-    EXPECT_EQ(run.files.count(StreamOp::Seek), 0);
+// Rows far wider than the stage the plug-in's decoder writes its strings to, so
+// that it hands a row over in several parts, with strings across the joins;
+// and a table that stays full, its codes read at 12 bits with no new entries.
+TEST(LzwDecoder, AgreesOnWideRowsAndAFullTable) {
+    std::mt19937 random(11);
+    for (int kind = 0; kind < 4; ++kind) {
+        for (bool clearWhenFull : {true, false}) {
+            std::vector<int> pixels = TestPixels(kind, 100000, 256, random);
+            Bytes data = SubBlocks(EncodeForTest(8, pixels, 0, clearWhenFull));
+            for (int32_t width : {16385, 33333, 100000}) {
+                std::string what = "kind " + std::to_string(kind) + (clearWhenFull ? "" : ", table kept full") +
+                                   ", width " + std::to_string(width);
+                DecodeTrace plain;
+                ExpectAgreement(what, 8, data, {width}, 100000 / width + 2, &plain);
+                ASSERT_GE(plain.rows.size(), 1u) << what;
+                for (int32_t x = 0; x < width; ++x) ASSERT_EQ(plain.rows.front()[x], pixels[x]) << what;
+            }
+        }
+    }
+}
+
+// Codes of every kind in any order: literals, entries, the next entry, codes
+// beyond the table, clear and end codes anywhere, any first code after a
+// clear; the bytes cut short, in sub-blocks of odd sizes, with or without a
+// terminator.
+TEST(LzwDecoder, AgreesOnRandomCodeStreams) {
+    std::mt19937 random(2024);
+    int lzwFailures = 0;
+    for (int run = 0; run < 1000; ++run) {
+        int minCodeSize = static_cast<int>(random() % 12);
+        CodeWriter writer(minCodeSize);
+        if (random() % 4 != 0) writer.clear();
+        int codes = 1 + static_cast<int>(random() % 400);
+        for (int i = 0; i < codes; ++i) {
+            int choice = static_cast<int>(random() % 100);
+            int next = writer.nextCode();
+            if (choice < 4) writer.clear();
+            else if (choice < 6) writer.end();
+            else if (choice < 14) writer.code(std::min(4095, next + static_cast<int>(random() % 3)));
+            else if (choice < 20) writer.code(static_cast<int>(random() % 4096) & ((2 << minCodeSize) - 1));
+            else writer.code(static_cast<int>(random() % static_cast<unsigned>(next)));
+        }
+        Bytes bytes = writer.bytes();
+        if (random() % 3 == 0 && !bytes.empty()) bytes.resize(random() % bytes.size());
+        std::vector<int> sizes = {1 + static_cast<int>(random() % 255), 1 + static_cast<int>(random() % 4)};
+        Bytes data = SubBlocksOfSizes(bytes, sizes);
+        if (random() % 5 == 0) data.pop_back();
+        std::vector<int32_t> widths;
+        for (int r = 0; r < 6; ++r) widths.push_back(1 + static_cast<int32_t>(random() % 40));
+        DecodeTrace plain;
+        ExpectAgreement("random stream " + std::to_string(run), minCodeSize, data, widths, 200, &plain);
+        if (!plain.results.empty() && plain.results.back() == FLT_ERR_LZW) ++lzwFailures;
+    }
+    // The runs reach the stack's guard against cyclic tables.
+    EXPECT_GT(lzwFailures, 0);
+}
+
+// Before the clear, 6 = 0 0 and 7 = 6 0. After it 7 comes first, so the new 6
+// is 7 plus a pixel while 7 keeps its old prefix 6: a cycle.
+TEST(LzwDecoder, AgreesOnACyclicTable) {
+    Bytes data = SubBlocks(CodeWriter(2).clear().code(0).code(6).code(0).clear().code(7).code(6).code(7).end().bytes());
+    DecodeTrace plain;
+    ExpectAgreement("cyclic table", 2, data, {50}, 3, &plain);
+    ASSERT_FALSE(plain.results.empty());
+    EXPECT_EQ(plain.results.back(), FLT_ERR_LZW);
+}
+
+TEST(LzwDecoder, AgreesOnFlippedBits) {
+    std::vector<ImageData> images = CorpusImages();
+    if (images.empty()) GTEST_SKIP() << "the corpus is absent";
+    std::mt19937 random(99);
+    for (const ImageData& image : images) {
+        if (image.subBlocks.size() > 20000 || image.subBlocks.empty()) continue;
+        for (int variant = 0; variant < 40; ++variant) {
+            Bytes data = image.subBlocks;
+            for (int flips = 1 + static_cast<int>(random() % 4); flips > 0; --flips) {
+                data[random() % data.size()] ^= static_cast<uint8_t>(1u << (random() % 8));
+            }
+            ExpectAgreement(image.name + ", flipped bits " + std::to_string(variant), image.minCodeSize, data,
+                            {image.width > 0 ? image.width : 1}, image.height + 2);
+        }
+    }
 }
 
 }  // namespace

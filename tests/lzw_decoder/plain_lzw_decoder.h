@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "decode/lzw_code_reader.h"
-#include "decode/lzw_fast_decoder.h"
+#include "decode/lzw_decoder.h"
 
 struct LzwTableEntry {
     int32_t prefix;

@@ -1,4 +1,4 @@
-// The fast decoder against the plain one, its referee: both decode the same
+// The plug-in's decoder against the plain one, its referee: both decode the same
 // bytes, row by row, and everything they do must agree.
 #ifndef GIFFLT_TESTS_DECODER_PAIR_H
 #define GIFFLT_TESTS_DECODER_PAIR_H
@@ -22,9 +22,9 @@ struct DecodeTrace {
 // Decodes up to rowCount rows of the given widths (the last repeats) from a
 // stream holding data, stopping after the first row whose result is not 0.
 DecodeTrace PlainTrace(int32_t minCodeSize, const Bytes& data, const std::vector<int32_t>& widths, int32_t rowCount);
-DecodeTrace FastTrace(int32_t minCodeSize, const Bytes& data, const std::vector<int32_t>& widths, int32_t rowCount);
+DecodeTrace PluginTrace(int32_t minCodeSize, const Bytes& data, const std::vector<int32_t>& widths, int32_t rowCount);
 
 // Empty when the traces agree, else what differs first.
-std::string TraceDifference(const DecodeTrace& plain, const DecodeTrace& fast);
+std::string TraceDifference(const DecodeTrace& plain, const DecodeTrace& plugin);
 
 #endif

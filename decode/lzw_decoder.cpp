@@ -1,4 +1,4 @@
-#include "decode/lzw_fast_decoder.h"
+#include "decode/lzw_decoder.h"
 
 #include <stdint.h>
 #include <string.h>
@@ -109,7 +109,7 @@ inline void AddEntry(LzwCodeEntry* entries, RunCounters* run, const LzwCodeEntry
 }
 
 // Copies pending pixels to the row from x on; returns the new x.
-inline int32_t TakePending(LzwFastDecoder* decoder, uint8_t* row, int32_t x, int32_t pixelCount) {
+inline int32_t TakePending(LzwDecoder* decoder, uint8_t* row, int32_t x, int32_t pixelCount) {
     if (decoder->pendingCount == 0) return x;
     int32_t moved = decoder->pendingCount < pixelCount - x ? decoder->pendingCount : pixelCount - x;
     memcpy(row + x, decoder->pending, moved);
@@ -119,16 +119,16 @@ inline int32_t TakePending(LzwFastDecoder* decoder, uint8_t* row, int32_t x, int
 }
 
 // The code table as a clear code leaves it.
-void ResetCounters(LzwFastDecoder* decoder) {
+void ResetCounters(LzwDecoder* decoder) {
     LzwRestartCodes(&decoder->codes);
     decoder->pendingCount = 0;
 }
 
-// A clear code, or the first code of the data: as the plain decoder, returns
+// A clear code, or the first code of the data: as a plain decoder, returns
 // the single pixel that starts the table, the end code, or a failure. A first
 // code at or above the clear code names no string of this run: the strings
 // up to the next clear code then follow the plain table only.
-int32_t StartAfresh(LzwFastDecoder* decoder, int32_t stream, int32_t code) {
+int32_t StartAfresh(LzwDecoder* decoder, int32_t stream, int32_t code) {
     LzwCodeReader* codes = &decoder->codes;
     ResetCounters(decoder);
     if (!codes->fresh || code == codes->clearCode) {
@@ -151,7 +151,7 @@ int32_t StartAfresh(LzwFastDecoder* decoder, int32_t stream, int32_t code) {
 // would not fit (a table whose prefixes form a cycle). The entries it makes
 // hold only what the plain table holds: a prefix, and the suffix as a tail
 // of one pixel.
-int32_t ExpandThroughStack(LzwFastDecoder* decoder, int32_t code) {
+int32_t ExpandThroughStack(LzwDecoder* decoder, int32_t code) {
     LzwCodeReader* codes = &decoder->codes;
     LzwCodeEntry* entries = decoder->entries;
     uint8_t* stack = decoder->stack;
@@ -217,7 +217,7 @@ inline uint8_t* StageEnd(uint8_t* stage, int32_t x, int32_t pixelCount) {
 // of loop is due, else as DecodeRegularRun. The hot state lives in locals
 // and goes back to the decoder around every call out.
 template <int32_t Width>
-int32_t DecodeCodes(LzwFastDecoder* decoder, int32_t stream, uint8_t* row, RunCounters* state, int32_t pixelCount) {
+int32_t DecodeCodes(LzwDecoder* decoder, int32_t stream, uint8_t* row, RunCounters* state, int32_t pixelCount) {
     LzwCodeReader* codes = &decoder->codes;
     LzwCodeEntry* entries = decoder->entries;
     uint8_t* stage = decoder->stage;
@@ -325,7 +325,7 @@ int32_t DecodeCodes(LzwFastDecoder* decoder, int32_t stream, uint8_t* row, RunCo
 // codes are neither clear nor end codes. Returns ROW_FULL, the clear or end
 // code it stopped at, or a failure of the code reader; the pixels staged by
 // then are in the row.
-int32_t DecodeRegularRun(LzwFastDecoder* decoder, int32_t stream, uint8_t* row, int32_t* at, int32_t pixelCount) {
+int32_t DecodeRegularRun(LzwDecoder* decoder, int32_t stream, uint8_t* row, int32_t* at, int32_t pixelCount) {
     LzwCodeReader* codes = &decoder->codes;
     LzwCodeEntry* entries = decoder->entries;
     uint8_t* stage = decoder->stage;
@@ -371,7 +371,7 @@ int32_t DecodeRegularRun(LzwFastDecoder* decoder, int32_t stream, uint8_t* row, 
 
 }  // namespace
 
-void LzwFastDecoderInit(LzwFastDecoder* decoder, int32_t minCodeSize, void* tableBlock, void* stackBlock) {
+void LzwDecoderInit(LzwDecoder* decoder, int32_t minCodeSize, void* tableBlock, void* stackBlock) {
     LzwCodeReaderInit(&decoder->codes, minCodeSize);
     decoder->entries = static_cast<LzwCodeEntry*>(stackBlock);
     decoder->stage = static_cast<uint8_t*>(tableBlock);
@@ -395,7 +395,7 @@ void LzwFastDecoderInit(LzwFastDecoder* decoder, int32_t minCodeSize, void* tabl
     decoder->entries[clearCode + 1].length = MARKED_LENGTH;
 }
 
-int32_t LzwFastDecodeRow(LzwFastDecoder* decoder, int32_t stream, uint8_t* row, int32_t pixelCount) {
+int32_t LzwDecodeRow(LzwDecoder* decoder, int32_t stream, uint8_t* row, int32_t pixelCount) {
     LzwCodeReader* codes = &decoder->codes;
     int32_t x = TakePending(decoder, row, 0, pixelCount);
     while (x < pixelCount) {

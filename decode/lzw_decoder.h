@@ -1,6 +1,9 @@
-// The fast LZW decoder: gives the same rows, results and stream calls as the
-// plain decoder on every input, but writes each string in chunks of eight
-// bytes instead of one pixel at a time through a stack.
+// The LZW decoder: turns one page's image data (after the minimum code size
+// byte) into palette indices, one byte per pixel, a row at a time, reading
+// the codes through the code reader. It writes each string in chunks of eight
+// bytes instead of one pixel at a time through a stack, and gives the same
+// rows, results and stream calls on every input as the plain decoder that the
+// tests keep as its referee.
 //
 // Every code's entry holds its string's length and first pixel, its last one
 // to eight pixels (its tail), and the code of the string before that tail,
@@ -14,10 +17,10 @@
 //
 // A run of codes after a clear code whose first code is not a single pixel
 // leans on table entries of earlier runs: its strings follow the plain prefix
-// and suffix through a stack, exactly as the plain decoder does, cycles
+// and suffix through a stack, exactly as a plain decoder does, cycles
 // included.
-#ifndef GIFFLT_LZW_FAST_DECODER_H
-#define GIFFLT_LZW_FAST_DECODER_H
+#ifndef GIFFLT_LZW_DECODER_H
+#define GIFFLT_LZW_DECODER_H
 
 #include <stdint.h>
 
@@ -44,7 +47,7 @@ enum : int32_t {
     LZW_STAGE_BYTES = LZW_TABLE_BYTES - LZW_STACK_ENTRIES,  // the table block holds the stage and a byte stack
 };
 
-struct LzwFastDecoder {
+struct LzwDecoder {
     LzwCodeReader codes;
     LzwCodeEntry* entries;   // LZW_TABLE_ENTRIES: the stack block
     uint8_t* stage;          // LZW_STAGE_BYTES at the start of the table block
@@ -56,7 +59,7 @@ struct LzwFastDecoder {
 
 // Takes the two blocks: the table block (the stage and the byte stack) and the
 // stack block (the entries); minCodeSize is at most LZW_MAX_CODE_SIZE.
-void LzwFastDecoderInit(LzwFastDecoder* decoder, int32_t minCodeSize, void* tableBlock, void* stackBlock);
+void LzwDecoderInit(LzwDecoder* decoder, int32_t minCodeSize, void* tableBlock, void* stackBlock);
 
 // Writes pixelCount indices into row. Returns FLT_OK when the row is full or
 // the end code was met (the rest of the row keeps what it held; the data is
@@ -65,6 +68,6 @@ void LzwFastDecoderInit(LzwFastDecoder* decoder, int32_t minCodeSize, void* tabl
 // inside a code), FLT_ERR_FORMAT (data that ends right after a clear code),
 // FLT_ERR_LZW (a string longer than the byte stack: a table whose prefixes
 // form a cycle).
-int32_t LzwFastDecodeRow(LzwFastDecoder* decoder, int32_t stream, uint8_t* row, int32_t pixelCount);
+int32_t LzwDecodeRow(LzwDecoder* decoder, int32_t stream, uint8_t* row, int32_t pixelCount);
 
 #endif

@@ -1,9 +1,9 @@
-#include "tests/lzw_fast_decoder/decoder_pair.h"
+#include "tests/lzw_decoder/decoder_pair.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "decode/lzw_fast_decoder.h"
+#include "decode/lzw_decoder.h"
 #include "frame/kernel_library.h"
 #include "frame/stream_io.h"
 #include "frame/thread_settings.h"
@@ -47,7 +47,7 @@ DecodeTrace Trace(int32_t minCodeSize, const Bytes& data, const std::vector<int3
 }
 
 const LzwCodeReader& PlainCodes(const PlainLzwDecoder& decoder) { return decoder.codes; }
-const LzwCodeReader& FastCodes(const LzwFastDecoder& decoder) { return decoder.codes; }
+const LzwCodeReader& PluginCodes(const LzwDecoder& decoder) { return decoder.codes; }
 
 std::string Describe(const StreamCall& call) {
     return "op " + std::to_string(static_cast<int>(call.op)) + " argument " + std::to_string(call.argument) +
@@ -61,34 +61,34 @@ DecodeTrace PlainTrace(int32_t minCodeSize, const Bytes& data, const std::vector
                                   PlainCodes);
 }
 
-DecodeTrace FastTrace(int32_t minCodeSize, const Bytes& data, const std::vector<int32_t>& widths, int32_t rowCount) {
-    return Trace<LzwFastDecoder>(minCodeSize, data, widths, rowCount, LzwFastDecoderInit, LzwFastDecodeRow, FastCodes);
+DecodeTrace PluginTrace(int32_t minCodeSize, const Bytes& data, const std::vector<int32_t>& widths, int32_t rowCount) {
+    return Trace<LzwDecoder>(minCodeSize, data, widths, rowCount, LzwDecoderInit, LzwDecodeRow, PluginCodes);
 }
 
-std::string TraceDifference(const DecodeTrace& plain, const DecodeTrace& fast) {
-    size_t rows = std::min(plain.results.size(), fast.results.size());
+std::string TraceDifference(const DecodeTrace& plain, const DecodeTrace& plugin) {
+    size_t rows = std::min(plain.results.size(), plugin.results.size());
     for (size_t r = 0; r < rows; ++r) {
-        if (plain.results[r] != fast.results[r]) {
+        if (plain.results[r] != plugin.results[r]) {
             return "row " + std::to_string(r) + ": result " + std::to_string(plain.results[r]) + " against " +
-                   std::to_string(fast.results[r]);
+                   std::to_string(plugin.results[r]);
         }
-        if (plain.rows[r] != fast.rows[r]) {
+        if (plain.rows[r] != plugin.rows[r]) {
             size_t at = 0;
-            while (plain.rows[r][at] == fast.rows[r][at]) ++at;
+            while (plain.rows[r][at] == plugin.rows[r][at]) ++at;
             return "row " + std::to_string(r) + ": byte " + std::to_string(at) + " is " +
-                   std::to_string(plain.rows[r][at]) + " against " + std::to_string(fast.rows[r][at]);
+                   std::to_string(plain.rows[r][at]) + " against " + std::to_string(plugin.rows[r][at]);
         }
     }
-    if (plain.results.size() != fast.results.size()) return "a different number of rows";
-    size_t calls = std::min(plain.calls.size(), fast.calls.size());
+    if (plain.results.size() != plugin.results.size()) return "a different number of rows";
+    size_t calls = std::min(plain.calls.size(), plugin.calls.size());
     for (size_t i = 0; i < calls; ++i) {
         const StreamCall& a = plain.calls[i];
-        const StreamCall& b = fast.calls[i];
+        const StreamCall& b = plugin.calls[i];
         if (a.op != b.op || a.argument != b.argument || a.position != b.position || a.result != b.result) {
             return "stream call " + std::to_string(i) + ": " + Describe(a) + " against " + Describe(b);
         }
     }
-    if (plain.calls.size() != fast.calls.size()) return "a different number of stream calls";
-    if (plain.terminatorSeen != fast.terminatorSeen) return "terminatorSeen differs";
+    if (plain.calls.size() != plugin.calls.size()) return "a different number of stream calls";
+    if (plain.terminatorSeen != plugin.terminatorSeen) return "terminatorSeen differs";
     return "";
 }
