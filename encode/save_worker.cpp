@@ -2,8 +2,8 @@
 // writes the file head (for a new file) and the page's blocks, lets the LZW
 // encoder pull the rows, ends the file, and moves the page into place when it
 // is to be inserted or to replace another.
-#include "encode/gif_blocks.h"
-#include "encode/gif_writing.h"
+#include "encode/save_blocks.h"
+#include "encode/stream_writing.h"
 #include "encode/lzw_encoder.h"
 #include "encode/page_placement.h"
 #include "encode/save_target.h"

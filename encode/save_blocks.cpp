@@ -1,8 +1,8 @@
-#include "encode/gif_blocks.h"
+#include "encode/save_blocks.h"
 
 #include <string.h>
 
-#include "encode/gif_writing.h"
+#include "encode/stream_writing.h"
 #include "frame/kernel_library.h"
 #include "gifread/gif_records.h"
 

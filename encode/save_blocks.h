@@ -1,7 +1,7 @@
-// The blocks the GIF writer makes from a save's records: the head of a new
+// The blocks a save makes from its records: the head of a new
 // file, and the blocks in front of every page's image data.
-#ifndef GIFFLT_GIF_BLOCKS_H
-#define GIFFLT_GIF_BLOCKS_H
+#ifndef GIFFLT_SAVE_BLOCKS_H
+#define GIFFLT_SAVE_BLOCKS_H
 
 #include <stdint.h>
 

@@ -1,9 +1,9 @@
-// The writing operations of the GIF writer: single bytes, extension
+// The writing operations of a save: single bytes, extension
 // introducers, data sub-block chains and colour tables, each one checked
 // write through the stream layer. The request argument is not used; it is
 // taken like every other stream operation of the writers.
-#ifndef GIFFLT_GIF_WRITING_H
-#define GIFFLT_GIF_WRITING_H
+#ifndef GIFFLT_STREAM_WRITING_H
+#define GIFFLT_STREAM_WRITING_H
 
 #include <stdint.h>
 

@@ -1,4 +1,4 @@
-#include "encode/gif_writing.h"
+#include "encode/stream_writing.h"
 
 #include "frame/stream_io.h"
 
