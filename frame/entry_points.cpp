@@ -34,7 +34,7 @@ int32_t ModuleAttachCount() { return attachCount; }
 
 extern "C" {
 
-FLT_EXPORT int32_t FLT_CALL fltInfo(InfoRequest* request) { return RunWorker(request, InfoWorker); }
+FLT_EXPORT int32_t FLT_CALL fltInfo(InfoRequest* request) { return RunWorker(request, DescribeFile); }
 FLT_EXPORT int32_t FLT_CALL fltLoad(LoadRequest* request) { return RunWorker(request, LoadPage); }
 FLT_EXPORT int32_t FLT_CALL fltSave(SaveRequest* request) { return RunWorker(request, SavePage); }
 FLT_EXPORT int32_t FLT_CALL fltComment(CommentRequest* request) { return RunWorker(request, ReadComment); }

@@ -5,10 +5,10 @@
 
 #include "frame/host_records.h"
 
-int32_t InfoWorker(InfoRequest* request);        // gifread/file_info.cpp
-int32_t LoadPage(LoadRequest* request);          // decode/page_loader.cpp
-int32_t SavePage(SaveRequest* request);          // encode/gif_writer.cpp
-int32_t ReadComment(CommentRequest* request);    // gifread/comment_reader.cpp
-int32_t DeletePage(DeletePageRequest* request);  // gifread/page_deletion.cpp
+int32_t DescribeFile(InfoRequest* request);      // fltInfo: gifread/file_info.cpp
+int32_t LoadPage(LoadRequest* request);          // fltLoad: decode/page_loader.cpp
+int32_t SavePage(SaveRequest* request);          // fltSave: encode/save_worker.cpp
+int32_t ReadComment(CommentRequest* request);    // fltComment: gifread/comment_reader.cpp
+int32_t DeletePage(DeletePageRequest* request);  // fltDeletePage: gifread/page_deletion.cpp
 
 #endif

@@ -4,7 +4,7 @@
 #include "frame/workers.h"
 #include "gifread/stream_walker.h"
 
-int32_t InfoWorker(InfoRequest* request) {
+int32_t DescribeFile(InfoRequest* request) {
     if (!InstallSettings(request->threadSettings)) return FLT_ERR_NOMEM;
     if (request->fileOptions == nullptr || request->fileInfo == nullptr) return FLT_ERR_PARAM;
     return WalkStream(request, request->stream, request->fileOptions, request->fileInfo, request->readCache);
