@@ -70,12 +70,11 @@ bool GetCopyBuffer(KernelBlock* buffer) {
 // gap of its size is opened there, the page is copied into it from where the
 // gap moved it, and a trailer ends the file where that copy began, the file
 // cut behind it.
-int32_t InsertNewPage(const SaveRequest* request, int32_t stream, int32_t target, const PageRange& newPage,
-                      KernelBlock* buffer) {
+int32_t InsertNewPage(int32_t stream, int32_t target, const PageRange& newPage, KernelBlock* buffer) {
     int32_t size = newPage.last - newPage.first + 1;
     if (newPage.first > INT32_MAX - size) return FLT_ERR_WRITE;  // beyond what 32-bit offsets reach
     if (!GetCopyBuffer(buffer)) return FLT_ERR_NOMEM;
-    int32_t result = MoveTail(request, stream, target, target + size);
+    int32_t result = MoveTail(stream, target, target + size);
     if (result != FLT_OK) return result;
     int32_t movedFirst = newPage.first + size;
     result = CopyRange(stream, buffer->bytes(), movedFirst, target, size);
@@ -99,7 +98,7 @@ int32_t PlaceNewPage(const SaveRequest* request, int32_t stream, const SaveTarge
     PageRange newPage;
     bool newPageFound = FindNewPage(stream, target, &newPage);
     PageRange named;
-    if (!FindPage(target.pages, pageNumber, newPage, &named)) return 0;
+    if (!FindPage(target.pages, pageNumber, newPage, &named)) return FLT_PAGE_NOT_PLACED;
     if (!newPageFound || !HoldsNewImage(newPage, imageOffset)) return FLT_ERR_READ;
     KernelBlock buffer;
     if (options->optionFlags & OPT_REPLACE_PAGE) {
@@ -107,7 +106,7 @@ int32_t PlaceNewPage(const SaveRequest* request, int32_t stream, const SaveTarge
         // written, the new page last.
         if (named.first == newPage.first) return FLT_OK;
         if (!GetCopyBuffer(&buffer)) return FLT_ERR_NOMEM;
-        int32_t result = MoveTail(request, stream, named.last + 1, named.first);
+        int32_t result = MoveTail(stream, named.last + 1, named.first);
         if (result != FLT_OK) return result;
         // Everything behind the removed page moved down by its size: the
         // page that followed it now begins where it began, and so does the
@@ -116,5 +115,5 @@ int32_t PlaceNewPage(const SaveRequest* request, int32_t stream, const SaveTarge
         newPage.first -= removed;
         newPage.last -= removed;
     }
-    return InsertNewPage(request, stream, named.first, newPage, &buffer);
+    return InsertNewPage(stream, named.first, newPage, &buffer);
 }

@@ -22,7 +22,7 @@ enum : int32_t { PAGE_COPY_BUFFER_BYTES = 10240 };
 // trailer follows the former last page, with the stale copy of the new page
 // behind it.
 //
-// Returns FLT_OK; 0 when a page it needs is not there, the file unchanged with
+// Returns FLT_OK; FLT_PAGE_NOT_PLACED when a page it needs is not there, the file unchanged with
 // the new page last; FLT_ERR_NOMEM when the copy buffer cannot be had, the
 // file likewise unchanged; FLT_ERR_READ or FLT_ERR_WRITE when a move breaks
 // off, the file then perhaps half moved. A stream whose position does not

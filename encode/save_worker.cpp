@@ -2,11 +2,11 @@
 // writes the file head (for a new file) and the page's blocks, lets the LZW
 // encoder pull the rows, ends the file, and moves the page into place when it
 // is to be inserted or to replace another.
-#include "encode/save_blocks.h"
-#include "encode/stream_writing.h"
 #include "encode/lzw_encoder.h"
 #include "encode/page_placement.h"
+#include "encode/save_blocks.h"
 #include "encode/save_target.h"
+#include "encode/stream_writing.h"
 #include "frame/guards.h"
 #include "frame/thread_settings.h"
 #include "frame/workers.h"
@@ -110,7 +110,7 @@ int32_t SavePage(SaveRequest* request) {
     }
     result = WritePageBlocks(request, stream.handle(), prepared, paletteInfo, target);
     if (result != FLT_OK) return result;
-    result = WriteByte(request, stream.handle(), static_cast<uint8_t>(minimumCodeSize));
+    result = WriteByte(stream.handle(), static_cast<uint8_t>(minimumCodeSize));
     if (result != FLT_OK) return result;
 
     result =
@@ -121,7 +121,7 @@ int32_t SavePage(SaveRequest* request) {
     // stream that already failed a write takes nothing more.
     if (result != FLT_ERR_WRITE) {
         const uint8_t dataEnd[2] = {0x00, GIF_TRAILER};
-        int32_t ended = WriteBytes(request, stream.handle(), dataEnd, 2);
+        int32_t ended = WriteBytes(stream.handle(), dataEnd, 2);
         if (result == FLT_OK) result = ended;
     }
     hashCodes.Free();

@@ -9,34 +9,32 @@ enum : int32_t { PALETTE_LIMIT = 256 };
 
 }  // namespace
 
-int32_t WriteBytes(const void*, int32_t stream, const void* bytes, int32_t count) {
+int32_t WriteBytes(int32_t stream, const void* bytes, int32_t count) {
     return StreamWrite(stream, bytes, count) == count ? FLT_OK : FLT_ERR_WRITE;
 }
 
-int32_t WriteByte(const void* request, int32_t stream, uint8_t value) {
-    return WriteBytes(request, stream, &value, 1);
-}
+int32_t WriteByte(int32_t stream, uint8_t value) { return WriteBytes(stream, &value, 1); }
 
-int32_t WriteExtensionIntroducer(const void* request, int32_t stream, uint8_t label) {
+int32_t WriteExtensionIntroducer(int32_t stream, uint8_t label) {
     const uint8_t introducer[2] = {0x21, label};
-    return WriteBytes(request, stream, introducer, 2);
+    return WriteBytes(stream, introducer, 2);
 }
 
-int32_t WriteSubBlocks(const void* request, int32_t stream, const uint8_t* data, uint32_t length, bool terminate) {
+int32_t WriteSubBlocks(int32_t stream, const uint8_t* data, uint32_t length, bool terminate) {
     while (length > 0) {
         uint32_t piece = length < SUB_BLOCK_LIMIT ? length : SUB_BLOCK_LIMIT;
-        int32_t result = WriteByte(request, stream, static_cast<uint8_t>(piece));
+        int32_t result = WriteByte(stream, static_cast<uint8_t>(piece));
         if (result != FLT_OK) return result;
-        result = WriteBytes(request, stream, data, static_cast<int32_t>(piece));
+        result = WriteBytes(stream, data, static_cast<int32_t>(piece));
         if (result != FLT_OK) return result;
         data += piece;
         length -= piece;
     }
-    if (terminate) return WriteByte(request, stream, 0x00);
+    if (terminate) return WriteByte(stream, 0x00);
     return FLT_OK;
 }
 
-int32_t WritePalette(const void* request, int32_t stream, int32_t count, const PaletteEntry* palette) {
+int32_t WritePalette(int32_t stream, int32_t count, const PaletteEntry* palette) {
     // An empty table writes nothing: a zero-length write would cut the file.
     if (count <= 0) return FLT_OK;
     if (count > PALETTE_LIMIT) count = PALETTE_LIMIT;
@@ -46,7 +44,7 @@ int32_t WritePalette(const void* request, int32_t stream, int32_t count, const P
         triples[3 * i + 1] = palette[i].green;
         triples[3 * i + 2] = palette[i].blue;
     }
-    return WriteBytes(request, stream, triples, 3 * count);
+    return WriteBytes(stream, triples, 3 * count);
 }
 
 int32_t BitsForColors(int32_t count) {
@@ -55,14 +53,13 @@ int32_t BitsForColors(int32_t count) {
     return bits;
 }
 
-int32_t PalettesEqual(const PaletteEntry* first, const PaletteEntry* second, int32_t firstCount,
-                      int32_t secondCount) {
-    if (firstCount != secondCount) return 0;
+bool PalettesEqual(const PaletteEntry* first, const PaletteEntry* second, int32_t firstCount, int32_t secondCount) {
+    if (firstCount != secondCount) return false;
     int32_t count = firstCount < PALETTE_LIMIT ? firstCount : PALETTE_LIMIT;
     for (int32_t i = 0; i < count; ++i) {
         if (first[i].red != second[i].red || first[i].green != second[i].green || first[i].blue != second[i].blue) {
-            return 0;
+            return false;
         }
     }
-    return 1;
+    return true;
 }

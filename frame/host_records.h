@@ -29,6 +29,9 @@ static_assert(sizeof(void*) == 4, "the host records hold 32-bit pointers: build 
 // Result codes: 1 is success, failures are negative.
 enum : int32_t {
     FLT_OK = 1,
+    // fltSave only: the page was written at the end of the file, but the page
+    // it was to go in front of or to replace is not there. The file is whole.
+    FLT_PAGE_NOT_PLACED = 0,
     FLT_ERR_NOMEM = -1,
     FLT_ERR_WRITE = -5,
     FLT_ERR_READ = -7,

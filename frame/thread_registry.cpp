@@ -70,12 +70,12 @@ RegistryNodeHandle RegistryCreateNode(RegistryDestroyCallback destroy) {
     return reinterpret_cast<RegistryNodeHandle>(node);
 }
 
-int32_t RegistryDestroyNode(RegistryNodeHandle handle) {
+bool RegistryDestroyNode(RegistryNodeHandle handle) {
     AcquireSpinLock(&registryLock);
     RegistryNode* node = FindNode(handle);
     if (node == nullptr) {
         ReleaseSpinLock(&registryLock);
-        return 0;
+        return false;
     }
     UnlinkNode(node);
     ThreadEntry* entry = node->entries;
@@ -86,15 +86,15 @@ int32_t RegistryDestroyNode(RegistryNodeHandle handle) {
     }
     KernFree(node);
     ReleaseSpinLock(&registryLock);
-    return 1;
+    return true;
 }
 
-int32_t RegistrySetValue(RegistryNodeHandle handle, void* value) {
+bool RegistrySetValue(RegistryNodeHandle handle, void* value) {
     AcquireSpinLock(&registryLock);
     RegistryNode* node = FindNode(handle);
     if (node == nullptr) {
         ReleaseSpinLock(&registryLock);
-        return 0;
+        return false;
     }
     uint32_t threadId = PlatformCurrentThreadId();
     ThreadEntry* entry = FindEntry(node, threadId);
@@ -102,7 +102,7 @@ int32_t RegistrySetValue(RegistryNodeHandle handle, void* value) {
         entry = static_cast<ThreadEntry*>(KernCalloc(REGISTRY_BLOCK_SIZE, 1));
         if (entry == nullptr) {
             ReleaseSpinLock(&registryLock);
-            return 0;
+            return false;
         }
         entry->threadId = threadId;
         entry->next = node->entries;
@@ -113,7 +113,7 @@ int32_t RegistrySetValue(RegistryNodeHandle handle, void* value) {
     }
     entry->value = value;
     ReleaseSpinLock(&registryLock);
-    return 1;
+    return true;
 }
 
 void* RegistryGetValue(RegistryNodeHandle handle) {

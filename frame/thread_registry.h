@@ -31,8 +31,10 @@ const RegistryNodeHandle NO_REGISTRY_NODE = -1;
 const uint32_t REGISTRY_BLOCK_SIZE = 24;
 
 RegistryNodeHandle RegistryCreateNode(RegistryDestroyCallback destroy);
-int32_t RegistryDestroyNode(RegistryNodeHandle node);
-int32_t RegistrySetValue(RegistryNodeHandle node, void* value);
+// Each returns false for a handle that names no node, or when no entry can be
+// had for the calling thread.
+bool RegistryDestroyNode(RegistryNodeHandle node);
+bool RegistrySetValue(RegistryNodeHandle node, void* value);
 void* RegistryGetValue(RegistryNodeHandle node);
 
 enum RegistryReleaseScope { RELEASE_CALLING_THREAD = 0, RELEASE_ALL_THREADS = 1 };

@@ -46,14 +46,14 @@ void InitSettingsDefaults(ThreadSettings* settings) {
     PlatformTempPath(settings->tempPath, sizeof settings->tempPath);
 }
 
-int32_t CreateThreadSettings() {
+bool CreateThreadSettings() {
     AcquireSpinLock(&settingsLock);
     // A record whose thread's end goes unseen would outlive the thread and be
     // found by a later thread given the same id; after the module's last
     // detach it would also give the host's handles to the default streams.
     if (!PlatformWatchThreadExit()) {
         ReleaseSpinLock(&settingsLock);
-        return 0;
+        return false;
     }
     if (liveRecordCount == 0) {
         KernStartup();
@@ -64,12 +64,12 @@ int32_t CreateThreadSettings() {
         settingsNode = RegistryCreateNode(DestroySettings);
         if (settingsNode == NO_REGISTRY_NODE) {
             ReleaseSpinLock(&settingsLock);
-            return 0;
+            return false;
         }
         nodeMadeHere = true;
     }
     ThreadSettings* settings = static_cast<ThreadSettings*>(KernCalloc(sizeof(ThreadSettings), 1));
-    if (settings == nullptr || RegistrySetValue(settingsNode, settings) != 1) {
+    if (settings == nullptr || !RegistrySetValue(settingsNode, settings)) {
         if (settings != nullptr) KernFree(settings);
         // Only a node made by this very call goes again; other threads'
         // entries in an older node stay.
@@ -78,13 +78,13 @@ int32_t CreateThreadSettings() {
             settingsNode = NO_REGISTRY_NODE;
         }
         ReleaseSpinLock(&settingsLock);
-        return 0;
+        return false;
     }
     InitSettingsDefaults(settings);
     settings->kernelState = KernQueryState();
     ++liveRecordCount;
     ReleaseSpinLock(&settingsLock);
-    return 1;
+    return true;
 }
 
 void DestroySettings(void* value) {
@@ -115,7 +115,7 @@ ThreadSettings* CurrentThreadSettings() {
     if (settings != nullptr) return settings;
     settings = static_cast<ThreadSettings*>(RegistryGetValue(settingsNode));
     if (settings == nullptr) {
-        if (CreateThreadSettings() != 1) return const_cast<ThreadSettings*>(&fallbackSettings);
+        if (!CreateThreadSettings()) return const_cast<ThreadSettings*>(&fallbackSettings);
         settings = static_cast<ThreadSettings*>(RegistryGetValue(settingsNode));
         if (settings == nullptr) return const_cast<ThreadSettings*>(&fallbackSettings);
     }
@@ -133,7 +133,7 @@ bool InstallSettings(const ThreadSettings* callerSettings) {
     }
     if (own == nullptr) {
         ReleaseSpinLock(&settingsLock);
-        if (CreateThreadSettings() != 1) return false;
+        if (!CreateThreadSettings()) return false;
         AcquireSpinLock(&settingsLock);
         own = OwnRecordLocked();
         if (own == nullptr) {

@@ -19,8 +19,8 @@ bool InstallSettings(const ThreadSettings* callerSettings);
 // callbacks) when none can be created.
 ThreadSettings* CurrentThreadSettings();
 
-// Creates the calling thread's record; 1 on success, 0 on failure.
-int32_t CreateThreadSettings();
+// Creates the calling thread's record; false when it cannot be made.
+bool CreateThreadSettings();
 void InitSettingsDefaults(ThreadSettings* settings);
 // The settings node's destroy callback; runs with settingsLock held.
 void DestroySettings(void* settings);

@@ -14,5 +14,5 @@ int32_t DeletePage(DeletePageRequest* request) {
     int32_t first = 0;
     int32_t last = 0;
     if (LocatePage(request, stream.handle(), request->pageNumber, &first, &last) != 1) return FLT_ERR_PAGE;
-    return MoveTail(request, stream.handle(), last + 1, first);
+    return MoveTail(stream.handle(), last + 1, first);
 }

@@ -70,7 +70,7 @@ int32_t OpenGap(int32_t stream, int32_t source, int32_t target) {
 
 }  // namespace
 
-int32_t MoveTail(const void*, int32_t stream, int32_t source, int32_t target) {
+int32_t MoveTail(int32_t stream, int32_t source, int32_t target) {
     if (source == target) return FLT_OK;
     if (source > target) return CloseGap(stream, source, target);
     return OpenGap(stream, source, target);

@@ -18,6 +18,6 @@ enum : int32_t { MOVE_BUFFER_BYTES = 1024 };
 // Returns FLT_OK, FLT_ERR_READ or FLT_ERR_WRITE (a failed write or seek). After
 // a failure nothing more is written, and the stream may hold the move half
 // done.
-int32_t MoveTail(const void* request, int32_t stream, int32_t source, int32_t target);
+int32_t MoveTail(int32_t stream, int32_t source, int32_t target);
 
 #endif

@@ -135,11 +135,11 @@ TEST_F(CurrentRecordTest, AReplacedRecordIsTheOneReached) {
     ThreadSettings* own = CurrentThreadSettings();
     ASSERT_EQ(ReadFile(), 3);
     MemoryFiles standIn;
-    ASSERT_EQ(RegistrySetValue(SettingsNode(), standIn.settings()), 1);
+    ASSERT_TRUE(RegistrySetValue(SettingsNode(), standIn.settings()));
     EXPECT_EQ(ReadFile(), -1) << "the memory file does not know the handle";
     EXPECT_EQ(standIn.count(StreamOp::Read), 1);
 
-    ASSERT_EQ(RegistrySetValue(SettingsNode(), own), 1);
+    ASSERT_TRUE(RegistrySetValue(SettingsNode(), own));
     EXPECT_EQ(ReadFile(), 3);
     EXPECT_EQ(standIn.count(StreamOp::Read), 1);
     EXPECT_EQ(Counts().defaultRead, 2);

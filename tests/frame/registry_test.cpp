@@ -24,26 +24,26 @@ TEST_F(RegistryTest, UnknownNodesAreRefused) {
     // An empty list, the -1 handle and an address that is no node.
     for (RegistryNodeHandle handle : {NO_REGISTRY_NODE, reinterpret_cast<RegistryNodeHandle>(&first)}) {
         EXPECT_EQ(RegistryGetValue(handle), nullptr);
-        EXPECT_EQ(RegistrySetValue(handle, &first), 0);
-        EXPECT_EQ(RegistryDestroyNode(handle), 0);
+        EXPECT_FALSE(RegistrySetValue(handle, &first));
+        EXPECT_FALSE(RegistryDestroyNode(handle));
     }
     RegistryNodeHandle node = RegistryCreateNode(RecordDestroy);
     ASSERT_NE(node, NO_REGISTRY_NODE);
     RegistryNodeHandle stranger = reinterpret_cast<RegistryNodeHandle>(&second);
     EXPECT_EQ(RegistryGetValue(stranger), nullptr);
-    EXPECT_EQ(RegistrySetValue(stranger, &first), 0);
-    EXPECT_EQ(RegistryDestroyNode(stranger), 0);
-    EXPECT_EQ(RegistryDestroyNode(node), 1);
+    EXPECT_FALSE(RegistrySetValue(stranger, &first));
+    EXPECT_FALSE(RegistryDestroyNode(stranger));
+    EXPECT_TRUE(RegistryDestroyNode(node));
     // A destroyed node is gone for every operation.
-    EXPECT_EQ(RegistrySetValue(node, &first), 0);
-    EXPECT_EQ(RegistryDestroyNode(node), 0);
+    EXPECT_FALSE(RegistrySetValue(node, &first));
+    EXPECT_FALSE(RegistryDestroyNode(node));
     EXPECT_EQ(PixkernLiveBlocks(), startBlocks);
 }
 
 TEST_F(RegistryTest, EachThreadSeesItsOwnValue) {
     RegistryNodeHandle node = RegistryCreateNode(RecordDestroy);
     EXPECT_EQ(RegistryGetValue(node), nullptr);
-    EXPECT_EQ(RegistrySetValue(node, &first), 1);
+    EXPECT_TRUE(RegistrySetValue(node, &first));
     void* seenElsewhere = &third;
     int32_t setElsewhere = 0;
     std::thread other([&] {
@@ -56,13 +56,13 @@ TEST_F(RegistryTest, EachThreadSeesItsOwnValue) {
     EXPECT_EQ(RegistryGetValue(node), &first);
     EXPECT_EQ(RegistryEntryCount(node), 2);
     // Replacing a value keeps the entry and does not destroy the old value.
-    EXPECT_EQ(RegistrySetValue(node, &third), 1);
+    EXPECT_TRUE(RegistrySetValue(node, &third));
     EXPECT_EQ(RegistryGetValue(node), &third);
     EXPECT_EQ(RegistryEntryCount(node), 2);
     EXPECT_TRUE(destroyed.empty());
     // Destroying the node destroys its entries newest first: they are kept at
     // the head of the list.
-    EXPECT_EQ(RegistryDestroyNode(node), 1);
+    EXPECT_TRUE(RegistryDestroyNode(node));
     EXPECT_EQ(destroyed, (std::vector<void*>{&second, &third}));
     EXPECT_EQ(PixkernLiveBlocks(), startBlocks);
 }
@@ -73,7 +73,7 @@ TEST_F(RegistryTest, FailedAllocationsAreReported) {
     EXPECT_EQ(RegistryNodeCount(), 0);
     RegistryNodeHandle node = RegistryCreateNode(RecordDestroy);
     PixkernFailAllocation(1);
-    EXPECT_EQ(RegistrySetValue(node, &first), 0);
+    EXPECT_FALSE(RegistrySetValue(node, &first));
     EXPECT_EQ(RegistryEntryCount(node), 0);
     EXPECT_EQ(RegistryGetValue(node), nullptr);
     RegistryDestroyNode(node);

@@ -125,7 +125,7 @@ TEST_F(ThreadSettingsTest, FailedCreationLeavesNothingBehind) {
     for (int32_t failing = 1; failing <= 3; ++failing) {
         SCOPED_TRACE(failing);
         PixkernFailAllocation(failing);
-        EXPECT_EQ(CreateThreadSettings(), 0);
+        EXPECT_FALSE(CreateThreadSettings());
         EXPECT_EQ(LiveRecordCount(), 0);
         EXPECT_EQ(SettingsNode(), NO_REGISTRY_NODE);
         EXPECT_EQ(RegistryNodeCount(), 0);
@@ -134,13 +134,13 @@ TEST_F(ThreadSettingsTest, FailedCreationLeavesNothingBehind) {
         EXPECT_EQ(Counts().startup, failing);
     }
     PixkernFailAllocation(4);
-    EXPECT_EQ(CreateThreadSettings(), 1);
+    EXPECT_TRUE(CreateThreadSettings());
     EXPECT_EQ(PixkernAllocationCount(), 3);
     EXPECT_EQ(LiveRecordCount(), 1);
 }
 
 TEST_F(ThreadSettingsTest, FailedCreationKeepsANodeThatOthersUse) {
-    ASSERT_EQ(CreateThreadSettings(), 1);
+    ASSERT_TRUE(CreateThreadSettings());
     RegistryNodeHandle node = SettingsNode();
     int32_t blocks = PixkernLiveBlocks();
     for (int32_t failing = 1; failing <= 2; ++failing) {

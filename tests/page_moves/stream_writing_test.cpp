@@ -19,7 +19,7 @@ protected:
 TEST_F(GifWriting, SubBlocksOfAtMost255BytesWithOrWithoutTerminator) {
     Bytes text(300);
     for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<uint8_t>(i);
-    EXPECT_EQ(WriteSubBlocks(nullptr, stream, text.data(), 300, true), FLT_OK);
+    EXPECT_EQ(WriteSubBlocks(stream, text.data(), 300, true), FLT_OK);
     Bytes expected = {0xFF};
     expected.insert(expected.end(), text.begin(), text.begin() + 255);
     expected.push_back(0x2D);
@@ -28,9 +28,9 @@ TEST_F(GifWriting, SubBlocksOfAtMost255BytesWithOrWithoutTerminator) {
     EXPECT_EQ(files.get("f"), expected);
 
     files.clearLog();
-    EXPECT_EQ(WriteSubBlocks(nullptr, stream, text.data(), 0, false), FLT_OK);
+    EXPECT_EQ(WriteSubBlocks(stream, text.data(), 0, false), FLT_OK);
     EXPECT_EQ(files.count(StreamOp::Write), 0);  // a zero-length write would cut the file
-    EXPECT_EQ(WriteSubBlocks(nullptr, stream, text.data(), 0, true), FLT_OK);
+    EXPECT_EQ(WriteSubBlocks(stream, text.data(), 0, true), FLT_OK);
     EXPECT_EQ(files.get("f").size(), expected.size() + 1);
     EXPECT_EQ(files.get("f").back(), 0x00);
 }
@@ -38,22 +38,22 @@ TEST_F(GifWriting, SubBlocksOfAtMost255BytesWithOrWithoutTerminator) {
 TEST_F(GifWriting, AShortWriteEndsTheChainAtOnce) {
     Bytes text(300, 'x');
     files.planFault(StreamFault{StreamOp::Write, false, 2, 254});
-    EXPECT_EQ(WriteSubBlocks(nullptr, stream, text.data(), 300, true), FLT_ERR_WRITE);
+    EXPECT_EQ(WriteSubBlocks(stream, text.data(), 300, true), FLT_ERR_WRITE);
     EXPECT_EQ(files.count(StreamOp::Write), 2);
     files.clearFaults();
     files.planFault(StreamFault{StreamOp::Write, false, 1, 0});
-    EXPECT_EQ(WriteByte(nullptr, stream, 7), FLT_ERR_WRITE);
+    EXPECT_EQ(WriteByte(stream, 7), FLT_ERR_WRITE);
     files.planFault(StreamFault{StreamOp::Write, false, 1, 1});
-    EXPECT_EQ(WriteExtensionIntroducer(nullptr, stream, 0xFE), FLT_ERR_WRITE);
+    EXPECT_EQ(WriteExtensionIntroducer(stream, 0xFE), FLT_ERR_WRITE);
     files.planFault(StreamFault{StreamOp::Write, false, 1, 5});
     PaletteEntry palette[2] = {};
-    EXPECT_EQ(WritePalette(nullptr, stream, 2, palette), FLT_ERR_WRITE);
+    EXPECT_EQ(WritePalette(stream, 2, palette), FLT_ERR_WRITE);
 }
 
 TEST_F(GifWriting, PalettesAreWrittenRedGreenBlueInOneWrite) {
     PaletteEntry palette[2] = {{0x01, 0x02, 0x03, 0xEE}, {0x11, 0x12, 0x13, 0xFF}};  // blue, green, red, reserved
-    EXPECT_EQ(WriteExtensionIntroducer(nullptr, stream, 0xF9), FLT_OK);
-    EXPECT_EQ(WritePalette(nullptr, stream, 2, palette), FLT_OK);
+    EXPECT_EQ(WriteExtensionIntroducer(stream, 0xF9), FLT_OK);
+    EXPECT_EQ(WritePalette(stream, 2, palette), FLT_OK);
     EXPECT_EQ(files.get("f"), (Bytes{0x21, 0xF9, 0x03, 0x02, 0x01, 0x13, 0x12, 0x11}));
     EXPECT_EQ(files.count(StreamOp::Write), 2);
 }
@@ -72,11 +72,11 @@ TEST(ColorTables, PalettesEqualComparesCountsAndColoursOnly) {
     for (int i = 0; i < 256; ++i)
         first[i] = second[i] = PaletteEntry{uint8_t(i), uint8_t(i ^ 1), uint8_t(i ^ 2), 0};
     second[3].reserved = 0x77;
-    EXPECT_EQ(PalettesEqual(first, second, 256, 256), 1);  // the reserved byte is not compared
-    EXPECT_EQ(PalettesEqual(first, second, 16, 15), 0);
-    EXPECT_EQ(PalettesEqual(first, second, 0, 0), 1);
+    EXPECT_TRUE(PalettesEqual(first, second, 256, 256));  // the reserved byte is not compared
+    EXPECT_FALSE(PalettesEqual(first, second, 16, 15));
+    EXPECT_TRUE(PalettesEqual(first, second, 0, 0));
     second[255].green ^= 1;
-    EXPECT_EQ(PalettesEqual(first, second, 255, 255), 1);
-    EXPECT_EQ(PalettesEqual(first, second, 256, 256), 0);
-    EXPECT_EQ(PalettesEqual(first, second, 4096, 4096), 0);  // never beyond 256 entries
+    EXPECT_TRUE(PalettesEqual(first, second, 255, 255));
+    EXPECT_FALSE(PalettesEqual(first, second, 256, 256));
+    EXPECT_FALSE(PalettesEqual(first, second, 4096, 4096));  // never beyond 256 entries
 }

@@ -25,7 +25,7 @@ class TailMove : public StreamTest {
 protected:
     int32_t Move(const Bytes& bytes, int32_t source, int32_t target) {
         int32_t stream = OpenFile("f", bytes);
-        int32_t result = MoveTail(nullptr, stream, source, target);
+        int32_t result = MoveTail(stream, source, target);
         StreamClose(stream);
         return result;
     }
