@@ -56,27 +56,20 @@ void DestroyEntry(RegistryNode* node, ThreadEntry* entry) {
 }  // namespace
 
 RegistryNodeHandle RegistryCreateNode(RegistryDestroyCallback destroy) {
-    AcquireSpinLock(&registryLock);
+    HeldSpinLock held(&registryLock);
     RegistryNode* node = static_cast<RegistryNode*>(KernCalloc(REGISTRY_BLOCK_SIZE, 1));
-    if (node == nullptr) {
-        ReleaseSpinLock(&registryLock);
-        return NO_REGISTRY_NODE;
-    }
+    if (node == nullptr) return NO_REGISTRY_NODE;
     node->destroy = destroy;
     node->next = nodeList;
     if (nodeList != nullptr) nodeList->previous = node;
     nodeList = node;
-    ReleaseSpinLock(&registryLock);
     return reinterpret_cast<RegistryNodeHandle>(node);
 }
 
 bool RegistryDestroyNode(RegistryNodeHandle handle) {
-    AcquireSpinLock(&registryLock);
+    HeldSpinLock held(&registryLock);
     RegistryNode* node = FindNode(handle);
-    if (node == nullptr) {
-        ReleaseSpinLock(&registryLock);
-        return false;
-    }
+    if (node == nullptr) return false;
     UnlinkNode(node);
     ThreadEntry* entry = node->entries;
     while (entry != nullptr) {
@@ -85,25 +78,18 @@ bool RegistryDestroyNode(RegistryNodeHandle handle) {
         entry = next;
     }
     KernFree(node);
-    ReleaseSpinLock(&registryLock);
     return true;
 }
 
 bool RegistrySetValue(RegistryNodeHandle handle, void* value) {
-    AcquireSpinLock(&registryLock);
+    HeldSpinLock held(&registryLock);
     RegistryNode* node = FindNode(handle);
-    if (node == nullptr) {
-        ReleaseSpinLock(&registryLock);
-        return false;
-    }
+    if (node == nullptr) return false;
     uint32_t threadId = PlatformCurrentThreadId();
     ThreadEntry* entry = FindEntry(node, threadId);
     if (entry == nullptr) {
         entry = static_cast<ThreadEntry*>(KernCalloc(REGISTRY_BLOCK_SIZE, 1));
-        if (entry == nullptr) {
-            ReleaseSpinLock(&registryLock);
-            return false;
-        }
+        if (entry == nullptr) return false;
         entry->threadId = threadId;
         entry->next = node->entries;
         if (node->entries != nullptr) node->entries->previous = entry;
@@ -112,24 +98,22 @@ bool RegistrySetValue(RegistryNodeHandle handle, void* value) {
         AdvanceGeneration();
     }
     entry->value = value;
-    ReleaseSpinLock(&registryLock);
     return true;
 }
 
 void* RegistryGetValue(RegistryNodeHandle handle) {
-    AcquireSpinLock(&registryLock);
+    HeldSpinLock held(&registryLock);
     void* value = nullptr;
     RegistryNode* node = FindNode(handle);
     if (node != nullptr) {
         ThreadEntry* entry = FindEntry(node, PlatformCurrentThreadId());
         if (entry != nullptr) value = entry->value;
     }
-    ReleaseSpinLock(&registryLock);
     return value;
 }
 
 void RegistryRelease(RegistryReleaseScope scope) {
-    AcquireSpinLock(&registryLock);
+    HeldSpinLock held(&registryLock);
     if (scope == RELEASE_ALL_THREADS) {
         while (nodeList != nullptr) {
             RegistryNode* node = nodeList;
@@ -164,17 +148,15 @@ void RegistryRelease(RegistryReleaseScope scope) {
             node = nextNode;
         }
     }
-    ReleaseSpinLock(&registryLock);
 }
 
 bool RegistryHoldsCallingThread() {
-    AcquireSpinLock(&registryLock);
+    HeldSpinLock held(&registryLock);
     uint32_t threadId = PlatformCurrentThreadId();
     bool holds = false;
     for (RegistryNode* node = nodeList; node != nullptr && !holds; node = node->next) {
         holds = FindEntry(node, threadId) != nullptr;
     }
-    ReleaseSpinLock(&registryLock);
     return holds;
 }
 
@@ -183,20 +165,18 @@ uint32_t RegistryGeneration() {
 }
 
 int32_t RegistryNodeCount() {
-    AcquireSpinLock(&registryLock);
+    HeldSpinLock held(&registryLock);
     int32_t count = 0;
     for (RegistryNode* node = nodeList; node != nullptr; node = node->next) ++count;
-    ReleaseSpinLock(&registryLock);
     return count;
 }
 
 int32_t RegistryEntryCount(RegistryNodeHandle handle) {
-    AcquireSpinLock(&registryLock);
+    HeldSpinLock held(&registryLock);
     int32_t count = 0;
     RegistryNode* node = FindNode(handle);
     if (node != nullptr) {
         for (ThreadEntry* entry = node->entries; entry != nullptr; entry = entry->next) ++count;
     }
-    ReleaseSpinLock(&registryLock);
     return count;
 }

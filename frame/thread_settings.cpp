@@ -47,14 +47,11 @@ void InitSettingsDefaults(ThreadSettings* settings) {
 }
 
 bool CreateThreadSettings() {
-    AcquireSpinLock(&settingsLock);
+    HeldSpinLock held(&settingsLock);
     // A record whose thread's end goes unseen would outlive the thread and be
     // found by a later thread given the same id; after the module's last
     // detach it would also give the host's handles to the default streams.
-    if (!PlatformWatchThreadExit()) {
-        ReleaseSpinLock(&settingsLock);
-        return false;
-    }
+    if (!PlatformWatchThreadExit()) return false;
     if (liveRecordCount == 0) {
         KernStartup();
         PlatformRegisterHotKeyClass();
@@ -62,10 +59,7 @@ bool CreateThreadSettings() {
     bool nodeMadeHere = false;
     if (settingsNode == NO_REGISTRY_NODE) {
         settingsNode = RegistryCreateNode(DestroySettings);
-        if (settingsNode == NO_REGISTRY_NODE) {
-            ReleaseSpinLock(&settingsLock);
-            return false;
-        }
+        if (settingsNode == NO_REGISTRY_NODE) return false;
         nodeMadeHere = true;
     }
     ThreadSettings* settings = static_cast<ThreadSettings*>(KernCalloc(sizeof(ThreadSettings), 1));
@@ -77,13 +71,11 @@ bool CreateThreadSettings() {
             RegistryDestroyNode(settingsNode);
             settingsNode = NO_REGISTRY_NODE;
         }
-        ReleaseSpinLock(&settingsLock);
         return false;
     }
     InitSettingsDefaults(settings);
     settings->kernelState = KernQueryState();
     ++liveRecordCount;
-    ReleaseSpinLock(&settingsLock);
     return true;
 }
 
@@ -125,26 +117,20 @@ ThreadSettings* CurrentThreadSettings() {
 
 bool InstallSettings(const ThreadSettings* callerSettings) {
     if (callerSettings == nullptr) return true;
-    AcquireSpinLock(&settingsLock);
+    HeldSpinLock held(&settingsLock);
     ThreadSettings* own = OwnRecordLocked();
-    if (own == callerSettings) {
-        ReleaseSpinLock(&settingsLock);
-        return true;
-    }
+    if (own == callerSettings) return true;
     if (own == nullptr) {
-        ReleaseSpinLock(&settingsLock);
+        // Creating the record takes the lock itself.
+        held.Release();
         if (!CreateThreadSettings()) return false;
-        AcquireSpinLock(&settingsLock);
+        held.Acquire();
         own = OwnRecordLocked();
-        if (own == nullptr) {
-            ReleaseSpinLock(&settingsLock);
-            return false;
-        }
+        if (own == nullptr) return false;
     }
     memcpy(reinterpret_cast<uint8_t*>(own) + SETTINGS_COPY_OFFSET,
            reinterpret_cast<const uint8_t*>(callerSettings) + SETTINGS_COPY_OFFSET, SETTINGS_COPY_BYTES);
     KernApplyState(callerSettings->kernelState);
-    ReleaseSpinLock(&settingsLock);
     return true;
 }
 
@@ -155,9 +141,8 @@ void ReleaseThreadSettings(RegistryReleaseScope scope) {
     // that has nothing in the registry has nothing to release: it must not
     // wait for settingsLock, or both wait for ever.
     if (scope == RELEASE_CALLING_THREAD && !RegistryHoldsCallingThread()) return;
-    AcquireSpinLock(&settingsLock);
+    HeldSpinLock held(&settingsLock);
     RegistryRelease(scope);
-    ReleaseSpinLock(&settingsLock);
 }
 
 RegistryNodeHandle SettingsNode() { return settingsNode; }
