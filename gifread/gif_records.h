@@ -89,10 +89,11 @@ struct GifStreamState {
     int32_t gceOffset;   // size byte of the page's graphic control extension; 0: none
     int32_t firstGceOffset;
     int32_t resumeOffset;  // after the data of the page loaded last; 0: not set
-    // The current page's graphic control as its description read it: the
-    // packed byte and the transparent index; 0 for a page without one.
-    uint8_t controlPacked;
-    uint8_t controlTransparentIndex;
+    // The bits a pixel needs for the transparent index that the graphic
+    // control in front of the current page (and of page 1) names, as the walk
+    // read it; 0 for a page without one or with its transparency flag clear.
+    uint8_t transparentIndexBits;
+    uint8_t firstTransparentIndexBits;
 };
 static_assert(sizeof(GifStreamState) <= GIF_STREAM_STATE_BYTES);
 
@@ -111,14 +112,15 @@ inline int32_t BitsHoldingIndex(uint8_t index) {
     return bits;
 }
 
-// Whether a graphic control names a transparent index that the page's
-// palette of tableEntries does not hold. Writers such as gifsicle and
-// ImageMagick name the entry just past the table for pixels that are to be
-// see-through; such a page is described and loaded at a depth that holds
-// the index, its palette padded with black, so that the index keeps a value
-// of its own.
-inline bool TransparentBeyondTable(uint8_t controlPacked, uint8_t transparentIndex, int32_t tableEntries) {
-    return (controlPacked & GIF_CONTROL_TRANSPARENT) != 0 && transparentIndex >= tableEntries;
+// The bits a pixel needs for the transparent index of a graphic control; 0
+// when its transparency flag is clear. Writers such as gifsicle and
+// ImageMagick name the entry just past the colour table for pixels that are
+// to be see-through; a page whose index needs more bits than its table has is
+// described and loaded at a depth that holds the index, its palette padded
+// with black, so that the index keeps a value of its own.
+inline uint8_t TransparentIndexBits(uint8_t packed, uint8_t transparentIndex) {
+    if ((packed & GIF_CONTROL_TRANSPARENT) == 0) return 0;
+    return static_cast<uint8_t>(BitsHoldingIndex(transparentIndex));
 }
 
 #endif

@@ -4,7 +4,6 @@
 
 #include "frame/kernel_library.h"
 #include "frame/stream_io.h"
-#include "gifread/graphic_control.h"
 #include "gifread/stream_reading.h"
 #include "gifread/sub_blocks.h"
 
@@ -13,10 +12,12 @@ namespace {
 const uint8_t LOOPING_IDENTIFIER[GIF_APPLICATION_ID_BYTES] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
 
 // Where a walk stands: the pages counted so far and the graphic control
-// extension waiting for the next page.
+// extension waiting for the next page, with the bits its transparent index
+// needs.
 struct WalkPosition {
     int32_t pagesMet;
     int32_t pendingGceOffset;
+    uint8_t pendingIndexBits;
 };
 
 // Reads the header, the logical screen descriptor and the global colour table
@@ -50,15 +51,18 @@ int32_t PositionFromCache(int32_t stream, const ReadCache* cache, GifStreamState
         target = state->resumeOffset;
         position->pagesMet = current;
         position->pendingGceOffset = 0;
+        position->pendingIndexBits = 0;
     } else if (cache->lastInfo != nullptr && requested > current) {
         // Meets the current page again, with its own graphic control offset.
         target = state->pageOffset;
         position->pagesMet = current - 1;
         position->pendingGceOffset = state->gceOffset;
+        position->pendingIndexBits = state->transparentIndexBits;
     } else {
         target = state->firstPageOffset;
         position->pagesMet = 0;
         position->pendingGceOffset = state->firstGceOffset;
+        position->pendingIndexBits = state->firstTransparentIndexBits;
     }
     return SeekTo(stream, target) ? FLT_OK : FLT_ERR_READ;
 }
@@ -69,11 +73,14 @@ bool MeetPage(GifStreamState* state, WalkPosition* position, int32_t blockOffset
     state->pageOffset = blockOffset;
     state->dataOffset = dataOffset;
     state->gceOffset = position->pendingGceOffset;
+    state->transparentIndexBits = position->pendingIndexBits;
     if (position->pagesMet == 0) {
         state->firstPageOffset = blockOffset;
         state->firstGceOffset = position->pendingGceOffset;
+        state->firstTransparentIndexBits = position->pendingIndexBits;
     }
     position->pendingGceOffset = 0;
+    position->pendingIndexBits = 0;
     position->pagesMet += 1;
     return position->pagesMet >= options->pageNumber;
 }
@@ -141,6 +148,23 @@ int32_t WalkApplication(const void* request, int32_t stream, GifStreamState* sta
     return ReadSubBlocks(request, stream, nullptr, nullptr);
 }
 
+// A graphic control extension, its size byte standing next: read for the
+// bits its transparent index needs, and passed over.
+int32_t WalkGraphicControl(const void* request, int32_t stream, WalkPosition* position) {
+    position->pendingIndexBits = 0;
+    uint8_t size = 0;
+    if (!ReadByte(stream, &size)) return FLT_ERR_READ;
+    if (size == 0) return FLT_OK;
+    if (size == GIF_GRAPHIC_CONTROL_BYTES) {
+        uint8_t fields[GIF_GRAPHIC_CONTROL_BYTES];
+        if (!ReadExact(stream, fields, GIF_GRAPHIC_CONTROL_BYTES)) return FLT_ERR_READ;
+        position->pendingIndexBits = TransparentIndexBits(fields[0], fields[3]);
+    } else if (StreamSeek(stream, size, STREAM_ORIGIN_CURRENT) < 0) {
+        return FLT_ERR_READ;
+    }
+    return ReadSubBlocks(request, stream, nullptr, nullptr);
+}
+
 int32_t WalkExtension(const void* request, int32_t stream, GifStreamState* state, WalkPosition* position,
                       const FileOptions* options, bool* stop) {
     uint8_t label = 0;
@@ -153,7 +177,7 @@ int32_t WalkExtension(const void* request, int32_t stream, GifStreamState* state
             if (sizeOffset < 0) return FLT_ERR_READ;
             state->gceOffset = 0;
             position->pendingGceOffset = sizeOffset;
-            return ReadSubBlocks(request, stream, nullptr, nullptr);
+            return WalkGraphicControl(request, stream, position);
         }
         case GIF_LABEL_APPLICATION:
             return WalkApplication(request, stream, state);
@@ -190,22 +214,6 @@ int32_t WalkBlocks(const void* request, int32_t stream, GifStreamState* state, W
     }
 }
 
-// Keeps the page's graphic control in the state, so that describing the
-// page again needs no read. An extension that is not four bytes long tells
-// nothing here; loading the page reports it.
-int32_t ReadPageControl(int32_t stream, GifStreamState* state) {
-    state->controlPacked = 0;
-    state->controlTransparentIndex = 0;
-    if (state->gceOffset == 0) return FLT_OK;
-    GraphicControl control;
-    int32_t result = ReadGraphicControl(stream, state->gceOffset, &control);
-    if (result == FLT_ERR_FORMAT) return FLT_OK;
-    if (result != FLT_OK) return result;
-    state->controlPacked = control.packed;
-    state->controlTransparentIndex = control.transparentIndex;
-    return FLT_OK;
-}
-
 // The depth of the page: the larger of the two size fields, or more where
 // the graphic control names a transparent index beyond the page's palette,
 // which the page is then loaded with (padded).
@@ -215,13 +223,11 @@ int32_t PageBitsPerPixel(const GifStreamState* state) {
     int32_t screenBits = screenFlags & GIF_COLOR_TABLE_SIZE;
     int32_t imageBits = imageFlags & GIF_COLOR_TABLE_SIZE;
     int32_t bitsPerPixel = (screenBits > imageBits ? screenBits : imageBits) + 1;
-    int32_t tableEntries = 1 << bitsPerPixel;
-    if (imageFlags & GIF_COLOR_TABLE_PRESENT) tableEntries = ColorTableEntries(imageFlags);
-    else if (screenFlags & GIF_COLOR_TABLE_PRESENT) tableEntries = ColorTableEntries(screenFlags);
-    uint8_t index = state->controlTransparentIndex;
-    if (TransparentBeyondTable(state->controlPacked, index, tableEntries) && BitsHoldingIndex(index) > bitsPerPixel) {
-        bitsPerPixel = BitsHoldingIndex(index);
-    }
+    int32_t tableBits = bitsPerPixel;
+    if (imageFlags & GIF_COLOR_TABLE_PRESENT) tableBits = imageBits + 1;
+    else if (screenFlags & GIF_COLOR_TABLE_PRESENT) tableBits = screenBits + 1;
+    int32_t indexBits = state->transparentIndexBits;
+    if (indexBits > tableBits && indexBits > bitsPerPixel) bitsPerPixel = indexBits;
     return bitsPerPixel;
 }
 
@@ -266,7 +272,7 @@ void DropState(GifStreamState* state, ReadCache* cache) {
 // The walk proper, after any counting pass.
 int32_t WalkToPage(const void* request, int32_t stream, FileOptions* options, FileInfo* info, ReadCache* cache,
                    bool counted, int32_t totalPages) {
-    WalkPosition position = {0, 0};
+    WalkPosition position = {0, 0, 0};
     GifStreamState* state = nullptr;
     bool describeNow = false;
     int32_t result = FLT_OK;
@@ -279,7 +285,6 @@ int32_t WalkToPage(const void* request, int32_t stream, FileOptions* options, Fi
         result = ParseHead(stream, state);
     }
     if (result == FLT_OK && !describeNow) result = WalkBlocks(request, stream, state, &position, options, cache);
-    if (result == FLT_OK && !describeNow) result = ReadPageControl(stream, state);
     if (result != FLT_OK) {
         DropState(state, cache);
         return result;

@@ -53,10 +53,10 @@ TEST(PageWalk, TwoHundredPagesOneStepEach) {
             StepReads description = ReadsSince(files, describeStart);
             if (page > 1) {
                 // From the end of the page loaded last: the graphic control
-                // extension, then the descriptor, then the extension's fields
-                // for the page's depth.
+                // extension (its fields read for the page's depth), then the
+                // descriptor.
                 EXPECT_EQ(description.firstPosition, pageStarts[page - 1]);
-                EXPECT_EQ(description.reads, 8);
+                EXPECT_EQ(description.reads, 7);
             }
 
             size_t loadStart = files.log().size();

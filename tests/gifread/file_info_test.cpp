@@ -311,4 +311,28 @@ TEST_F(FileInfoTest, DepthHoldsATransparentIndexBeyondTheTable) {
     }
 }
 
+// A graphic control behind the last image belongs to no page: described
+// beyond the last page, or again from the state, the last page keeps the
+// depth its own control asks for, as described directly.
+TEST_F(FileInfoTest, DepthOfTheLastPageBehindATrailingControl) {
+    Bytes gif = GifBuilder()
+                    .header()
+                    .screen(2, 1, 4)
+                    .colorTable(4)
+                    .graphicControl(0x01, 0, 4)
+                    .image(2, 1, Bytes{0, 1}, 2)
+                    .graphicControl(0x00, 0, 0)
+                    .trailer()
+                    .build();
+    for (int32_t first : {1, 5}) {
+        SCOPED_TRACE(first);
+        ASSERT_EQ(Describe(gif, first), FLT_OK);
+        EXPECT_EQ(file.info.bitsPerPixel, 3);
+        ASSERT_EQ(file.describe(1), FLT_OK);
+        EXPECT_EQ(file.info.bitsPerPixel, 3);
+        ASSERT_EQ(file.describe(3), FLT_OK);
+        EXPECT_EQ(file.info.bitsPerPixel, 3);
+    }
+}
+
 }  // namespace
