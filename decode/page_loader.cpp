@@ -79,21 +79,21 @@ int32_t DecodeImage(const LoadRequest* request, int32_t stream, GifStreamState* 
     if (!ReadByte(stream, &minCodeSize)) return FLT_ERR_READ;
     uint32_t rowBytes = RowBufferBytes(request->bitmap, state->image);
     KernelBlock row(rowBytes != 0 ? KernAlloc(rowBytes) : nullptr);
-    if (row.empty()) return FLT_ERR_NOMEM;
+    if (row.Empty()) return FLT_ERR_NOMEM;
     // A row that the end code cuts short keeps what the buffer held: never
     // bytes the host has not been given before.
-    memset(row.get(), 0, rowBytes);
+    memset(row.Get(), 0, rowBytes);
     if (minCodeSize > LZW_MAX_CODE_SIZE) return FLT_ERR_FORMAT;
     KernelBlock table(KernCalloc(LZW_TABLE_BYTES, 1));
-    if (table.empty()) return FLT_ERR_NOMEM;
+    if (table.Empty()) return FLT_ERR_NOMEM;
     // The decoder keeps its code table here and sets every byte of it.
     KernelBlock stack(KernAlloc(LZW_STACK_BYTES));
-    if (stack.empty()) return FLT_ERR_NOMEM;
+    if (stack.Empty()) return FLT_ERR_NOMEM;
 
     LzwDecoder decoder;
-    LzwDecoderInit(&decoder, minCodeSize, table.get(), stack.get());
+    LzwDecoderInit(&decoder, minCodeSize, table.Get(), stack.Get());
     bool interlaced = (state->image.imageFlags & GIF_INTERLACED) != 0;
-    int32_t result = DecodeRows(request, stream, &decoder, row.bytes(), interlaced, collect);
+    int32_t result = DecodeRows(request, stream, &decoder, row.Bytes(), interlaced, collect);
     FinishImageData(request, stream, decoder.codes, result, state);
     return result;
 }
@@ -105,12 +105,12 @@ int32_t DecodePage(const LoadRequest* request, BitmapStorage* collected) {
     BitmapDescriptor* bitmap = request->bitmap;
     BitmapRowAccess collecting;  // ends after the stream is closed
     OpenStream stream(StreamOpen(request->fileName, STREAM_MODE_READ, STREAM_PERMIT_READ));
-    if (stream.failed()) return FLT_ERR_OPEN;
+    if (stream.Failed()) return FLT_ERR_OPEN;
 
     ReadCache* cache = request->readCache;
     if (cache->streamState == nullptr) {
         if (request->fileOptions == nullptr || request->fileInfo == nullptr) return FLT_ERR_PARAM;
-        int32_t result = WalkStream(request, stream.handle(), request->fileOptions, request->fileInfo, cache);
+        int32_t result = WalkStream(request, stream.Handle(), request->fileOptions, request->fileInfo, cache);
         if (result != FLT_OK) return result;
     }
     GifStreamState* state = static_cast<GifStreamState*>(cache->streamState);
@@ -118,14 +118,14 @@ int32_t DecodePage(const LoadRequest* request, BitmapStorage* collected) {
     uint8_t transparentIndex = 0;
     if (state->gceOffset != 0) {
         GraphicControl control;
-        int32_t result = ReadGraphicControl(stream.handle(), state->gceOffset, &control);
+        int32_t result = ReadGraphicControl(stream.Handle(), state->gceOffset, &control);
         if (result != FLT_OK) return result;
         ApplyGraphicControl(bitmap, control);
         transparentIndex = control.transparentIndex;
     }
-    if (!SeekTo(stream.handle(), state->dataOffset)) return FLT_ERR_READ;
+    if (!SeekTo(stream.Handle(), state->dataOffset)) return FLT_ERR_READ;
     PagePalette palette;
-    int32_t result = ReadPagePalette(stream.handle(), state, bitmap->bitsPerPixel, &palette);
+    int32_t result = ReadPagePalette(stream.Handle(), state, bitmap->bitsPerPixel, &palette);
     if (result != FLT_OK) return result;
 
     bool interlaced = (state->image.imageFlags & GIF_INTERLACED) != 0;
@@ -133,13 +133,13 @@ int32_t DecodePage(const LoadRequest* request, BitmapStorage* collected) {
     if (collect) {
         result = BitmapAllocStorage(bitmap, 1);
         if (result != 1) return result;
-        collected->adopt(bitmap);
+        collected->Adopt(bitmap);
         collecting.Begin(bitmap);
     }
     DescribeLoadedBitmap(bitmap, palette, transparentIndex, state->image);
 
-    if (state->plainTextPage) return RenderPlainTextPage(request, stream.handle(), state);
-    return DecodeImage(request, stream.handle(), state, collect);
+    if (state->plainTextPage) return RenderPlainTextPage(request, stream.Handle(), state);
+    return DecodeImage(request, stream.Handle(), state, collect);
 }
 
 // Delivers the collected rows of an interlaced page top to bottom.
@@ -147,12 +147,12 @@ int32_t DeliverCollectedRows(const LoadRequest* request) {
     BitmapDescriptor* bitmap = request->bitmap;
     uint32_t rowBytes = bitmap->bytesPerLine > MIN_ROW_BUFFER_BYTES ? bitmap->bytesPerLine : MIN_ROW_BUFFER_BYTES;
     KernelBlock row(KernAlloc(rowBytes));
-    if (row.empty()) return FLT_ERR_NOMEM;
+    if (row.Empty()) return FLT_ERR_NOMEM;
     BitmapRowAccess access;  // ends before the buffer is freed
     access.Begin(bitmap);
     for (int32_t r = 0; r < bitmap->height; ++r) {
-        BitmapGetRow(bitmap, row.bytes(), r, bitmap->bytesPerLine);
-        int32_t result = DeliverRow(request, row.bytes(), r, RowFlags(r, r == bitmap->height - 1));
+        BitmapGetRow(bitmap, row.Bytes(), r, bitmap->bytesPerLine);
+        int32_t result = DeliverRow(request, row.Bytes(), r, RowFlags(r, r == bitmap->height - 1));
         if (result != FLT_OK) return result;
     }
     return FLT_OK;
@@ -171,6 +171,6 @@ int32_t LoadPage(LoadRequest* request) {
 
     BitmapStorage collected;  // given back last, on every path
     int32_t result = DecodePage(request, &collected);
-    if (collected.held() && result == FLT_OK) result = DeliverCollectedRows(request);
+    if (collected.Held() && result == FLT_OK) result = DeliverCollectedRows(request);
     return result;
 }

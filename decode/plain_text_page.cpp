@@ -115,12 +115,12 @@ int32_t RenderPlainTextPage(const LoadRequest* request, int32_t stream, GifStrea
     BitmapDescriptor* bitmap = request->bitmap;
     uint32_t rowBytes = RowBufferBytes(bitmap, grid.width);
     KernelBlock row(rowBytes != 0 ? KernCalloc(rowBytes, 1) : nullptr);
-    if (row.empty()) return FLT_ERR_NOMEM;
+    if (row.Empty()) return FLT_ERR_NOMEM;
     // Zeroed, so that a surface whose bits cannot be read gives a blank page.
     int32_t surfaceRowBytes = SurfaceRowBytes(grid.width);
     int32_t surfaceBytes = surfaceRowBytes * grid.height;
     KernelBlock bits(KernCalloc(static_cast<uint32_t>(surfaceBytes), 1));
-    if (bits.empty()) return FLT_ERR_NOMEM;
+    if (bits.Empty()) return FLT_ERR_NOMEM;
     uint8_t* gathered = nullptr;
     int32_t length = 0;
     int32_t result = ReadSubBlocks(request, stream, &gathered, &length);
@@ -129,18 +129,18 @@ int32_t RenderPlainTextPage(const LoadRequest* request, int32_t stream, GifStrea
     RecordResumeOffset(stream, state);
 
     DrawingSurface surface(PlatformCreateTextSurface(grid.width, grid.height, grid.cellWidth, grid.cellHeight));
-    if (surface.empty()) return FLT_ERR_NOMEM;
-    DrawText(surface.get(), grid, text.bytes(), length);
-    PlatformReadTextBits(surface.get(), bits.bytes(), surfaceBytes);
+    if (surface.Empty()) return FLT_ERR_NOMEM;
+    DrawText(surface.Get(), grid, text.Bytes(), length);
+    PlatformReadTextBits(surface.Get(), bits.Bytes(), surfaceBytes);
     surface.Delete();
 
     // Like an image page, the page never hands the host more rows than its
     // bitmap has.
     int32_t rowCount = grid.height < bitmap->height ? grid.height : bitmap->height;
     for (int32_t r = 0; r < rowCount; ++r) {
-        memcpy(row.bytes(), bits.bytes() + r * surfaceRowBytes, static_cast<size_t>(surfaceRowBytes));
-        ExpandTextRow(row.bytes(), grid, bitmap->bitsPerPixel);
-        result = DeliverRow(request, row.bytes(), r, RowFlags(r, r == rowCount - 1));
+        memcpy(row.Bytes(), bits.Bytes() + r * surfaceRowBytes, static_cast<size_t>(surfaceRowBytes));
+        ExpandTextRow(row.Bytes(), grid, bitmap->bitsPerPixel);
+        result = DeliverRow(request, row.Bytes(), r, RowFlags(r, r == rowCount - 1));
         if (result != FLT_OK) return result;
     }
     return FLT_OK;

@@ -62,8 +62,8 @@ bool HoldsNewImage(const PageRange& newPage, int64_t imageOffset) {
 // The buffer is had before anything is moved, so that its failure leaves the
 // file as it was written.
 bool GetCopyBuffer(KernelBlock* buffer) {
-    if (buffer->empty()) buffer->reset(KernAlloc(PAGE_COPY_BUFFER_BYTES));
-    return !buffer->empty();
+    if (buffer->Empty()) buffer->Reset(KernAlloc(PAGE_COPY_BUFFER_BYTES));
+    return !buffer->Empty();
 }
 
 // Puts the new page, the last, in front of the page that begins at target: a
@@ -77,7 +77,7 @@ int32_t InsertNewPage(int32_t stream, int32_t target, const PageRange& newPage, 
     int32_t result = MoveTail(stream, target, target + size);
     if (result != FLT_OK) return result;
     int32_t movedFirst = newPage.first + size;
-    result = CopyRange(stream, buffer->bytes(), movedFirst, target, size);
+    result = CopyRange(stream, buffer->Bytes(), movedFirst, target, size);
     if (result != FLT_OK) return result;
     if (!SeekTo(stream, movedFirst)) return FLT_ERR_WRITE;
     const uint8_t trailer = GIF_TRAILER;

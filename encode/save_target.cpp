@@ -92,9 +92,9 @@ int32_t CheckExistingFile(const SaveRequest* request, int32_t stream, SaveTarget
 // settled (*result tells how), false when a new file is to be written.
 bool TryExistingFile(const SaveRequest* request, SaveTarget* target, int32_t* result) {
     OpenStream existing(StreamOpen(request->fileName, STREAM_MODE_READ_WRITE, STREAM_PERMIT_WRITE));
-    if (existing.failed()) return false;  // not there: created anew
+    if (existing.Failed()) return false;  // not there: created anew
     bool empty = false;
-    *result = CheckExistingFile(request, existing.handle(), target, &empty);
+    *result = CheckExistingFile(request, existing.Handle(), target, &empty);
     // A file that cannot take the page is left as it is rather than written
     // over, which would lose the pages it holds.
     if (*result != FLT_OK) return true;

@@ -81,15 +81,15 @@ int32_t SavePage(SaveRequest* request) {
 
     // Zero-filled, so that a host's fetch that writes less of the row than
     // the encoder reads leaves zeros there, never what the block held before.
-    rowBuffer.reset(KernCalloc(RowBufferBytes(bitmap, prepared), 1));
-    if (rowBuffer.empty()) return FLT_ERR_NOMEM;
+    rowBuffer.Reset(KernCalloc(RowBufferBytes(bitmap, prepared), 1));
+    if (rowBuffer.Empty()) return FLT_ERR_NOMEM;
     // Had before the target is opened: a page's blocks written over the
     // trailer of an existing file and then left without data would break
     // the pages it holds.
-    hashKeys.reset(KernAlloc(LZW_HASH_TABLE_BYTES));
-    if (hashKeys.empty()) return FLT_ERR_NOMEM;
-    hashCodes.reset(KernAlloc(LZW_HASH_TABLE_BYTES));
-    if (hashCodes.empty()) return FLT_ERR_NOMEM;
+    hashKeys.Reset(KernAlloc(LZW_HASH_TABLE_BYTES));
+    if (hashKeys.Empty()) return FLT_ERR_NOMEM;
+    hashCodes.Reset(KernAlloc(LZW_HASH_TABLE_BYTES));
+    if (hashCodes.Empty()) return FLT_ERR_NOMEM;
 
     SaveTarget target;
     int32_t result = OpenSaveTarget(request, &target);
@@ -105,23 +105,23 @@ int32_t SavePage(SaveRequest* request) {
     int32_t minimumCodeSize = request->bitsPerPixel <= 1 ? 2 : request->bitsPerPixel;
 
     if (!target.addsToFile) {
-        result = WriteFileHead(request, stream.handle(), prepared, paletteInfo, &target);
+        result = WriteFileHead(request, stream.Handle(), prepared, paletteInfo, &target);
         if (result != FLT_OK) return result;
     }
-    result = WritePageBlocks(request, stream.handle(), prepared, paletteInfo, target);
+    result = WritePageBlocks(request, stream.Handle(), prepared, paletteInfo, target);
     if (result != FLT_OK) return result;
-    result = WriteByte(stream.handle(), static_cast<uint8_t>(minimumCodeSize));
+    result = WriteByte(stream.Handle(), static_cast<uint8_t>(minimumCodeSize));
     if (result != FLT_OK) return result;
 
     result =
-        LzwEncodeImage(request, &encoder, minimumCodeSize + 1, stream.handle(), bitmap, prepared, rowBuffer.bytes(),
+        LzwEncodeImage(request, &encoder, minimumCodeSize + 1, stream.Handle(), bitmap, prepared, rowBuffer.Bytes(),
                        request->saveFlags, request->callbackParam1, request->callbackParam2,
-                       static_cast<int32_t*>(hashKeys.get()), static_cast<int32_t*>(hashCodes.get()), paletteInfo);
+                       static_cast<int32_t*>(hashKeys.Get()), static_cast<int32_t*>(hashCodes.Get()), paletteInfo);
     // The file ends after the data even when the host stopped the rows; a
     // stream that already failed a write takes nothing more.
     if (result != FLT_ERR_WRITE) {
         const uint8_t dataEnd[2] = {0x00, GIF_TRAILER};
-        int32_t ended = WriteBytes(stream.handle(), dataEnd, 2);
+        int32_t ended = WriteBytes(stream.Handle(), dataEnd, 2);
         if (result == FLT_OK) result = ended;
     }
     hashCodes.Free();
@@ -129,7 +129,7 @@ int32_t SavePage(SaveRequest* request) {
 
     if (result == FLT_OK && PlacesPage(request)) {
         int64_t imageOffset = target.pageOffset + PageBlocksBeforeImage(request);
-        result = PlaceNewPage(request, stream.handle(), target, imageOffset);
+        result = PlaceNewPage(request, stream.Handle(), target, imageOffset);
     }
     return result;
 }

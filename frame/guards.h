@@ -20,10 +20,10 @@ public:
     KernelBlock& operator=(const KernelBlock&) = delete;
     ~KernelBlock() { Free(); }
 
-    void* get() const { return block_; }
-    uint8_t* bytes() const { return static_cast<uint8_t*>(block_); }
-    bool empty() const { return block_ == nullptr; }
-    void reset(void* block) {
+    void* Get() const { return block_; }
+    uint8_t* Bytes() const { return static_cast<uint8_t*>(block_); }
+    bool Empty() const { return block_ == nullptr; }
+    void Reset(void* block) {
         Free();
         block_ = block;
     }
@@ -44,8 +44,8 @@ public:
     OpenStream& operator=(const OpenStream&) = delete;
     ~OpenStream() { Close(); }
 
-    int32_t handle() const { return handle_; }
-    bool failed() const { return handle_ == STREAM_OPEN_FAILED; }
+    int32_t Handle() const { return handle_; }
+    bool Failed() const { return handle_ == STREAM_OPEN_FAILED; }
     // Takes over a stream opened elsewhere; the one held before is closed.
     void Adopt(int32_t handle) {
         Close();
@@ -75,8 +75,8 @@ public:
     DrawingSurface& operator=(const DrawingSurface&) = delete;
     ~DrawingSurface() { Delete(); }
 
-    TextSurface* get() const { return surface_; }
-    bool empty() const { return surface_ == nullptr; }
+    TextSurface* Get() const { return surface_; }
+    bool Empty() const { return surface_ == nullptr; }
     void Delete() {
         if (surface_ != nullptr) PlatformDeleteTextSurface(surface_);
         surface_ = nullptr;
@@ -133,9 +133,9 @@ public:
     BitmapStorage& operator=(const BitmapStorage&) = delete;
     ~BitmapStorage() { Free(); }
 
-    bool held() const { return bitmap_ != nullptr; }
+    bool Held() const { return bitmap_ != nullptr; }
     // Takes charge of storage that BitmapAllocStorage has just given.
-    void adopt(BitmapDescriptor* bitmap) {
+    void Adopt(BitmapDescriptor* bitmap) {
         Free();
         bitmap_ = bitmap;
     }

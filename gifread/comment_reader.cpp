@@ -96,24 +96,24 @@ int32_t ReadComment(CommentRequest* request) {
     if (request->fileOptions == nullptr) return FLT_ERR_PARAM;
 
     OpenStream stream(StreamOpen(request->fileName, STREAM_MODE_READ, STREAM_PERMIT_READ));
-    if (stream.failed()) return FLT_ERR_OPEN;
-    int32_t result = SkipHead(stream.handle());
+    if (stream.Failed()) return FLT_ERR_OPEN;
+    int32_t result = SkipHead(stream.Handle());
     if (result != FLT_OK) return result;
     int32_t commentOffset = NO_COMMENT;
-    result = FindCommentInForce(request, stream.handle(), request->fileOptions->pageNumber, &commentOffset);
+    result = FindCommentInForce(request, stream.Handle(), request->fileOptions->pageNumber, &commentOffset);
     if (result != FLT_OK) return result;
     if (commentOffset == NO_COMMENT) return 0;
 
-    if (!SeekTo(stream.handle(), commentOffset)) return FLT_ERR_READ;
+    if (!SeekTo(stream.Handle(), commentOffset)) return FLT_ERR_READ;
     uint8_t* gathered = nullptr;
     int32_t length = 0;
-    result = ReadSubBlocks(request, stream.handle(), request->buffer != nullptr ? &gathered : nullptr, &length);
+    result = ReadSubBlocks(request, stream.Handle(), request->buffer != nullptr ? &gathered : nullptr, &length);
     if (result != FLT_OK) return result;
     KernelBlock text(gathered);
     if (request->buffer != nullptr && length > 0) {
         uint32_t copied = static_cast<uint32_t>(length) < request->bufferSize ? static_cast<uint32_t>(length)
                                                                              : request->bufferSize;
-        memcpy(request->buffer, text.get(), copied);
+        memcpy(request->buffer, text.Get(), copied);
     }
     return length;
 }

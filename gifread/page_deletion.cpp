@@ -10,9 +10,9 @@
 int32_t DeletePage(DeletePageRequest* request) {
     if (!InstallSettings(request->threadSettings)) return FLT_ERR_NOMEM;
     OpenStream stream(StreamOpen(request->fileName, STREAM_MODE_READ_WRITE, STREAM_PERMIT_WRITE));
-    if (stream.failed()) return FLT_ERR_CREATE;
+    if (stream.Failed()) return FLT_ERR_CREATE;
     int32_t first = 0;
     int32_t last = 0;
-    if (LocatePage(request, stream.handle(), request->pageNumber, &first, &last) != 1) return FLT_ERR_PAGE;
-    return MoveTail(stream.handle(), last + 1, first);
+    if (LocatePage(request, stream.Handle(), request->pageNumber, &first, &last) != 1) return FLT_ERR_PAGE;
+    return MoveTail(stream.Handle(), last + 1, first);
 }
