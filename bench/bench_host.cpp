@@ -31,10 +31,7 @@ BenchFiles::BenchFiles() {
     settings_.writeUserData = self;
     settings_.seekUserData = self;
     settings_.closeUserData = self;
-    settings_.copiedSetting1 = 7;
-    settings_.copiedSetting2 = 150;
-    settings_.copiedSetting3 = 150;
-    settings_.copiedSetting4 = 1;
+    SetCopiedSettingDefaults(&settings_);
 }
 
 BenchFiles::Handle* BenchFiles::find(int32_t handle) {

@@ -210,6 +210,23 @@ enum : uint32_t {
     SETTINGS_COPY_BYTES = 56,
 };
 
+// What a thread's own record holds in copiedSetting1 to copiedSetting4 until
+// a host gives its own values; their meaning is the host's. A host with no
+// values of its own passes these.
+enum : int32_t {
+    COPIED_SETTING1_DEFAULT = 7,
+    COPIED_SETTING2_DEFAULT = 150,
+    COPIED_SETTING3_DEFAULT = 150,
+    COPIED_SETTING4_DEFAULT = 1,
+};
+
+inline void SetCopiedSettingDefaults(ThreadSettings* settings) {
+    settings->copiedSetting1 = COPIED_SETTING1_DEFAULT;
+    settings->copiedSetting2 = COPIED_SETTING2_DEFAULT;
+    settings->copiedSetting3 = COPIED_SETTING3_DEFAULT;
+    settings->copiedSetting4 = COPIED_SETTING4_DEFAULT;
+}
+
 // A palette in memory: 256 entries of blue, green, red, 0.
 struct PaletteEntry {
     uint8_t blue;

@@ -34,10 +34,7 @@ void InitSettingsDefaults(ThreadSettings* settings) {
     settings->writeUserData = 0;
     settings->seekUserData = 0;
     settings->closeUserData = 0;
-    settings->copiedSetting1 = 7;
-    settings->copiedSetting2 = 150;
-    settings->copiedSetting3 = 150;
-    settings->copiedSetting4 = 1;
+    SetCopiedSettingDefaults(settings);
     settings->hostSetting1 = 0x7FFFFFFF;
     settings->hostSetting2 = 0;
     settings->hostSetting3 = 0;

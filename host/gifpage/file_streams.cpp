@@ -24,10 +24,7 @@ ThreadSettings FileStreamSettings() {
     settings.ioClose = DefaultClose;
     // The values a new record of the plug-in starts with, for the settings
     // that it only copies.
-    settings.copiedSetting1 = 7;
-    settings.copiedSetting2 = 150;
-    settings.copiedSetting3 = 150;
-    settings.copiedSetting4 = 1;
+    SetCopiedSettingDefaults(&settings);
     settings.kernelState = KernQueryState();
     return settings;
 }

@@ -22,10 +22,7 @@ MemoryFiles::MemoryFiles() {
     settings_.writeUserData = self;
     settings_.seekUserData = self;
     settings_.closeUserData = self;
-    settings_.copiedSetting1 = 7;
-    settings_.copiedSetting2 = 150;
-    settings_.copiedSetting3 = 150;
-    settings_.copiedSetting4 = 1;
+    SetCopiedSettingDefaults(&settings_);
 }
 
 void MemoryFiles::put(const std::string& name, const Bytes& bytes, bool readOnly) {
