@@ -51,7 +51,7 @@ bool CreateThreadSettings() {
     if (!PlatformWatchThreadExit()) return false;
     if (liveRecordCount == 0) {
         KernStartup();
-        PlatformRegisterHotKeyClass();
+        PlatformRegisterHotKeyClass(CurrentThreadSettings);
     }
     bool nodeMadeHere = false;
     if (settingsNode == NO_REGISTRY_NODE) {

@@ -36,9 +36,12 @@ void PlatformModuleDetach();
 bool PlatformWatchThreadExit();
 
 // The hot-key window class of the thread settings (nothing where the system
-// has no windows). PlatformRemoveHotKeyWindow unregisters the window's hot key
-// and destroys it.
-void PlatformRegisterHotKeyClass();
+// has no windows). Its windows take the hot key and its callback from the
+// calling thread's settings record, which settingsOfThread gives.
+// PlatformRemoveHotKeyWindow unregisters the window's hot key and destroys it.
+struct ThreadSettings;
+typedef ThreadSettings* (*ThreadSettingsLookup)();
+void PlatformRegisterHotKeyClass(ThreadSettingsLookup settingsOfThread);
 void PlatformUnregisterHotKeyClass();
 void PlatformRemoveHotKeyWindow(void* window);
 

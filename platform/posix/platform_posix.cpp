@@ -80,6 +80,6 @@ bool PlatformWatchThreadExit() {
     return threadExitKeyMade && pthread_setspecific(threadExitKey, reinterpret_cast<void*>(1)) == 0;
 }
 
-void PlatformRegisterHotKeyClass() {}
+void PlatformRegisterHotKeyClass(ThreadSettingsLookup) {}
 void PlatformUnregisterHotKeyClass() {}
 void PlatformRemoveHotKeyWindow(void*) {}

@@ -4,12 +4,15 @@
 // itself.
 #include <windows.h>
 
-#include "frame/thread_settings.h"
+#include "frame/host_records.h"
 #include "platform/platform.h"
 
 namespace {
 
 const char HOT_KEY_CLASS_NAME[] = "VexaGlobalHotKeyClass";
+
+// Set with the class, before any of its windows can exist.
+ThreadSettingsLookup settingsOfThread = nullptr;
 
 // The value cache lives in two thread slots of the system's own (mingw's
 // __thread would allocate from the C runtime), held from the first process
@@ -29,7 +32,7 @@ LRESULT CALLBACK HotKeyWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     // locked; the destruction messages need no record, so they must not look
     // one up (the lookup would wait on that lock for ever).
     if (message == WM_DESTROY || message == WM_NCDESTROY) return DefWindowProcA(window, message, wParam, lParam);
-    ThreadSettings* settings = CurrentThreadSettings();
+    ThreadSettings* settings = settingsOfThread();
     switch (message) {
         case WM_CREATE:
             if (settings->hotKeyKey > 0 &&
@@ -99,7 +102,8 @@ void PlatformModuleDetach() { FreeValueCache(); }
 // The loader delivers every thread's detach to DllMain.
 bool PlatformWatchThreadExit() { return true; }
 
-void PlatformRegisterHotKeyClass() {
+void PlatformRegisterHotKeyClass(ThreadSettingsLookup lookup) {
+    settingsOfThread = lookup;
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = HotKeyWindowProc;
     windowClass.hInstance = GetModuleHandleA(nullptr);
