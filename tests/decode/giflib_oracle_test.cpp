@@ -11,7 +11,7 @@
 #include <random>
 
 #include "host/pixkern/pixkern_control.h"
-#include "tests/decode/load_fixtures.h"
+#include "tests/support/load_fixtures.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "frame/kernel_library.h"
 #include "host/pixkern/pixkern_control.h"
-#include "tests/decode/load_fixtures.h"
+#include "tests/support/load_fixtures.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/pixkern/pixkern_control.h"
-#include "tests/decode/load_fixtures.h"
+#include "tests/support/load_fixtures.h"
 
 namespace {
 

@@ -1,14 +1,19 @@
 // fltLoad with every allocation, stream call and bitmap storage request
 // failing in turn: the right code, no row after the failure, no storage or
-// access left behind.
+// access left behind. First through the fault driver, which compares each
+// faulted run with the clean one; then, scenario by scenario, the
+// allocations counted, the result for each stream call, and where a
+// description resumes after a failed read.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "host/pixkern/pixkern_control.h"
 #include "tests/robustness/fault_driver.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/load_fixtures.h"
 #include "tests/support/sample_files.h"
 
 namespace {
@@ -113,6 +118,250 @@ TEST(FaultInjection, LoadReturnsTheStorageFailureOfAnInterlacedPage) {
         }
         EXPECT_EQ(files.openHandles(), 0);
         EXPECT_EQ(PixkernLiveBlocks(), liveBlocks);
+    }
+}
+
+}  // namespace
+
+// Each scenario with every failure point in turn: the allocations counted,
+// the result of each stream call, no row after the failure.
+namespace {
+
+struct FaultScenario {
+    const char* name;
+    Bytes file;
+    bool describeFirst;  // else the load walks to the page itself
+    bool loadDirect;
+    // The row buffer, the code table and the pixel stack; the parse state of
+    // a walk; the buffer that delivers collected rows.
+    int32_t allocations;
+};
+
+std::vector<FaultScenario> Scenarios() {
+    const int width = 6, height = 5;
+    Bytes pixels = PatternPixels(width, height, 16);
+    Bytes stored = InterlacePixels(pixels, width, height);
+    Bytes withControl = GifBuilder()
+                            .header()
+                            .screen(width, height, 256)
+                            .colorTable(256)
+                            .graphicControl(0x05, 4, 3)
+                            .image(width, height, pixels, 4, false, 16)
+                            .trailer()
+                            .build();
+    Bytes interlaced = GifBuilder()
+                           .header()
+                           .screen(width, height, 16)
+                           .colorTable(16)
+                           .graphicControl(0x00, 1, 0)
+                           .image(width, height, stored, 4, true)
+                           .trailer()
+                           .build();
+    return {
+        {"graphic control and local table", withControl, true, false, 3},
+        {"interlaced page collected", interlaced, true, false, 4},
+        {"interlaced page in stored order", interlaced, true, true, 3},
+        {"page walked by the load", OnePageFile(width, height, pixels), false, false, 4},
+    };
+}
+
+struct Outcome {
+    int32_t result = 0;
+    std::vector<DeliveredRow> rows;
+    std::vector<StreamCall> log;
+    int32_t resumeOffset = -1;
+    int32_t allocations = 0;
+    // What is still held once the host has dropped its records.
+    int32_t blocksHeld = 0;
+    int32_t openHandles = 0;
+    int32_t storageHeld = 0;
+    int32_t accessDepth = 0;
+};
+
+// One load of the scenario's page; arm plans the failure right before it.
+Outcome RunLoad(const FaultScenario& scenario, const std::function<void(MemoryFiles&)>& arm) {
+    Outcome outcome;
+    int32_t blocksBefore = LiveBlocksBeforeLoading();
+    MemoryFiles files;
+    files.put("page.gif", scenario.file);
+    {
+        HostFile file(files);
+        if (scenario.describeFirst) {
+            EXPECT_EQ(file.describe(1), FLT_OK);
+        }
+        HostBitmap bitmap(6, 5, 8);
+        PageLoad load(file, bitmap, scenario.loadDirect);
+        files.clearLog();
+        files.clearFaults();
+        PixkernFailAllocation(0);
+        arm(files);
+        outcome.result = load.run();
+        outcome.allocations = PixkernAllocationCount();
+        PixkernFailAllocation(0);
+        PixkernFailBitmapStorage(0, 0);
+        files.clearFaults();
+        outcome.rows = load.rows;
+        outcome.log = files.log();
+        outcome.resumeOffset = ResumeOffset(file);
+        outcome.openHandles = files.openHandles();
+        outcome.storageHeld = PixkernLiveBitmapStorage();
+        outcome.accessDepth = PixkernBitmapAccessDepth(&bitmap.descriptor);
+    }
+    outcome.blocksHeld = PixkernLiveBlocks() - blocksBefore;
+    return outcome;
+}
+
+void ExpectNothingHeld(const Outcome& outcome) {
+    EXPECT_EQ(outcome.blocksHeld, 0);
+    EXPECT_EQ(outcome.openHandles, 0);
+    EXPECT_EQ(outcome.storageHeld, 0);
+    EXPECT_EQ(outcome.accessDepth, 0);
+}
+
+TEST(LoadFaults, EachAllocation) {
+    for (const FaultScenario& scenario : Scenarios()) {
+        SCOPED_TRACE(scenario.name);
+        Outcome clean = RunLoad(scenario, [](MemoryFiles&) {});
+        ASSERT_EQ(clean.result, FLT_OK);
+        ASSERT_EQ(clean.rows.size(), 5u);
+        ASSERT_EQ(clean.allocations, scenario.allocations);
+        for (int32_t nth = 1; nth <= clean.allocations; ++nth) {
+            SCOPED_TRACE(nth);
+            Outcome failed = RunLoad(scenario, [nth](MemoryFiles&) { PixkernFailAllocation(nth); });
+            EXPECT_EQ(failed.result, FLT_ERR_NOMEM);
+            EXPECT_TRUE(failed.rows.empty());
+            ExpectNothingHeld(failed);
+        }
+    }
+}
+
+// What a failed stream call does to the load, from the call's place in a
+// clean load: the open gives FLT_ERR_OPEN; the close, the final position query
+// and the read of the data's terminator are not examined (the resume point
+// then stays unset); any other read or seek gives FLT_ERR_READ.
+int32_t ExpectedResult(const std::vector<StreamCall>& cleanLog, size_t index, bool* examined) {
+    size_t lastRead = 0, lastSeek = 0;
+    for (size_t i = 0; i < cleanLog.size(); ++i) {
+        if (cleanLog[i].op == StreamOp::Read) lastRead = i;
+        if (cleanLog[i].op == StreamOp::Seek) lastSeek = i;
+    }
+    *examined = true;
+    StreamOp op = cleanLog[index].op;
+    if (op == StreamOp::Open) return FLT_ERR_OPEN;
+    *examined = false;
+    if (op == StreamOp::Close || index == lastRead || index == lastSeek) return FLT_OK;
+    *examined = true;
+    return FLT_ERR_READ;
+}
+
+TEST(LoadFaults, EachStreamCall) {
+    for (const FaultScenario& scenario : Scenarios()) {
+        SCOPED_TRACE(scenario.name);
+        Outcome clean = RunLoad(scenario, [](MemoryFiles&) {});
+        ASSERT_EQ(clean.result, FLT_OK);
+        // The data's end is found by the read of its terminator, just before
+        // the trailer, and recorded.
+        int32_t trailer = static_cast<int32_t>(scenario.file.size()) - 1;
+        ASSERT_EQ(clean.resumeOffset, trailer);
+        const StreamCall* lastRead = nullptr;
+        for (const StreamCall& call : clean.log) {
+            if (call.op == StreamOp::Read) lastRead = &call;
+        }
+        ASSERT_NE(lastRead, nullptr);
+        ASSERT_EQ(lastRead->position, trailer - 1);
+
+        for (size_t index = 0; index < clean.log.size(); ++index) {
+            for (int32_t faultResult : {-1, 0}) {
+                SCOPED_TRACE(testing::Message() << "call " << index + 1 << ", result " << faultResult);
+                int32_t nth = static_cast<int32_t>(index) + 1;
+                Outcome failed = RunLoad(scenario, [nth, faultResult](MemoryFiles& files) {
+                    files.planFault(StreamFault{StreamOp::Read, true, nth, faultResult});
+                });
+                bool examined = true;
+                int32_t expected = ExpectedResult(clean.log, index, &examined);
+                if (clean.log[index].op == StreamOp::Seek && faultResult == 0 && clean.log[index].argument == 0 &&
+                    clean.log[index].origin == STREAM_ORIGIN_START) {
+                    expected = FLT_OK;  // a seek to offset 0 that answers 0 has landed
+                    examined = true;
+                }
+                EXPECT_EQ(failed.result, expected);
+                if (!examined) {
+                    EXPECT_EQ(failed.rows.size(), 5u);
+                    if (clean.log[index].op != StreamOp::Close) {
+                        EXPECT_EQ(failed.resumeOffset, 0);
+                    }
+                } else if (failed.result != FLT_OK) {
+                    for (const DeliveredRow& row : failed.rows) EXPECT_LT(row.streamCalls, nth);
+                }
+                ExpectNothingHeld(failed);
+            }
+        }
+    }
+}
+
+// A read that fails inside a page's data leaves the stream at no known
+// sub-block: the load must not record a resume point found by passing over
+// "the rest" from there, or describing the next page starts at a data byte
+// and loses the pages after it. Each read of page 1's load fails in turn,
+// with nothing moved and with short counts.
+TEST(LoadFaults, FailedDataReadLeavesNextPageFound) {
+    Bytes first = PatternPixels(40, 30, 16), second = PatternPixels(20, 10, 16);
+    Bytes file = GifBuilder()
+                     .header()
+                     .screen(40, 30, 16)
+                     .colorTable(16)
+                     .imageDescriptor(0, 0, 40, 30)
+                     .imageData(4, LiteralCodeStream(4, first), 9)
+                     .imageDescriptor(0, 0, 20, 10)
+                     .imageData(4, LiteralCodeStream(4, second), 9)
+                     .trailer()
+                     .build();
+    int32_t readsOfCleanLoad = 0;
+    {
+        MemoryFiles files;
+        files.put("page.gif", file);
+        HostFile host(files);
+        ASSERT_EQ(host.describe(1), FLT_OK);
+        HostBitmap bitmap(40, 30, 8);
+        PageLoad load(host, bitmap, true);
+        files.clearLog();
+        ASSERT_EQ(load.run(), FLT_OK);
+        readsOfCleanLoad = files.count(StreamOp::Read);
+    }
+    ASSERT_GT(readsOfCleanLoad, 20);
+    for (int32_t nth = 1; nth <= readsOfCleanLoad; ++nth) {
+        for (int32_t faultResult : {-1, 0, 1, 3}) {
+            SCOPED_TRACE(testing::Message() << "read " << nth << ", result " << faultResult);
+            MemoryFiles files;
+            files.put("page.gif", file);
+            HostFile host(files);
+            ASSERT_EQ(host.describe(1), FLT_OK);
+            HostBitmap bitmap(40, 30, 8);
+            PageLoad load(host, bitmap, true);
+            files.planFault(StreamFault{StreamOp::Read, false, nth, faultResult});
+            int32_t result = load.run();
+            files.clearFaults();
+            if (result == FLT_OK) continue;  // the terminator's read, not examined
+            EXPECT_EQ(result, FLT_ERR_READ);
+            EXPECT_EQ(host.describe(2), FLT_OK);
+            EXPECT_EQ(host.info.pageNumber, 2);
+            EXPECT_EQ(host.info.width, 20);
+            EXPECT_EQ(host.info.height, 10);
+        }
+    }
+}
+
+TEST(LoadFaults, BitmapStorage) {
+    const FaultScenario scenario = Scenarios()[1];
+    ASSERT_FALSE(scenario.loadDirect);
+    for (int32_t storageResult : {0, -3, 7}) {
+        SCOPED_TRACE(storageResult);
+        Outcome failed =
+            RunLoad(scenario, [storageResult](MemoryFiles&) { PixkernFailBitmapStorage(1, storageResult); });
+        EXPECT_EQ(failed.result, storageResult);
+        EXPECT_TRUE(failed.rows.empty());
+        EXPECT_EQ(failed.log.back().op, StreamOp::Close);
+        ExpectNothingHeld(failed);
     }
 }
 

@@ -1,6 +1,6 @@
 // GIF files and checks shared by the loading tests.
-#ifndef GIFFLT_TESTS_LOAD_FIXTURES_H
-#define GIFFLT_TESTS_LOAD_FIXTURES_H
+#ifndef GIFFLT_TESTS_SUPPORT_LOAD_FIXTURES_H
+#define GIFFLT_TESTS_SUPPORT_LOAD_FIXTURES_H
 
 #include <cstdint>
 #include <vector>

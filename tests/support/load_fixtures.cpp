@@ -1,4 +1,4 @@
-#include "tests/decode/load_fixtures.h"
+#include "tests/support/load_fixtures.h"
 
 #include "host/pixkern/pixkern_control.h"
 
