@@ -12,6 +12,7 @@ function(gifflt_memcheck program filter)
   add_test(NAME memcheck_${program}
     COMMAND ${VALGRIND} -q --leak-check=full --error-exitcode=1 --suppressions=${CMAKE_CURRENT_SOURCE_DIR}/memcheck.supp
             $<TARGET_FILE:${program}> --gtest_brief=1 --gtest_filter=${filter})
+  set_tests_properties(memcheck_${program} PROPERTIES SKIP_RETURN_CODE ${GIFFLT_TESTS_SKIPPED})
   if(memcheck_ENVIRONMENT)
     set_tests_properties(memcheck_${program} PROPERTIES ENVIRONMENT "${memcheck_ENVIRONMENT}")
   endif()

@@ -151,7 +151,7 @@ std::vector<std::filesystem::path> CorpusFiles() {
 // Every page of every corpus file, described and then loaded in page order.
 // Files that giflib rejects may give an error code, but never other pixels
 // than giflib decoded before it stopped.
-TEST(GiflibOracle, CorpusDecodesAsGiflibDecodes) {
+TEST(GiflibOracleCorpus, DecodesAsGiflibDecodes) {
     std::vector<std::filesystem::path> paths = CorpusFiles();
     if (paths.empty()) GTEST_SKIP() << "no GIF corpus at " << GIFFLT_CORPUS_DIR;
     size_t pagesCompared = 0;

@@ -666,6 +666,9 @@ class SaveTests(WorkFolder):
                 self.assertOnlyFiles(["anim.gif", "notes.gif", "frame-0.png", "frame-1.png"])
 
 
+# The exit status CTest reports as a skip (SKIP_RETURN_CODE).
+SKIPPED = 77
+
 GROUPS = {
     "info": [InfoTests, InfoTextPageTests],
     "load": [LoadTests],
@@ -687,7 +690,7 @@ def main():
     if not os.path.isdir(args.corpus):
         print("corpus %s is absent: skipping the end-to-end tests" % args.corpus)
         print("0 passed, 0 failed, 1 skipped")
-        return 0
+        return SKIPPED
     SETTINGS.update(gifpage=args.gifpage, runner=[args.runner] if args.runner else [],
                     giflib_frames=args.giflib_frames, corpus=args.corpus)
     suite = unittest.TestSuite()

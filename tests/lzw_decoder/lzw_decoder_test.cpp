@@ -133,7 +133,7 @@ std::vector<int> TestPixels(int kind, int count, int colors, std::mt19937& rando
     return pixels;
 }
 
-TEST(LzwDecoder, AgreesOnTheCorpus) {
+TEST(LzwDecoderOnTheCorpus, AgreesWithThePlainDecoder) {
     std::vector<ImageData> images = CorpusImages();
     if (images.empty()) GTEST_SKIP() << "the corpus is absent";
     for (const ImageData& image : images) {
@@ -256,7 +256,7 @@ TEST(LzwDecoder, AgreesOnACyclicTable) {
     EXPECT_EQ(plain.results.back(), FLT_ERR_LZW);
 }
 
-TEST(LzwDecoder, AgreesOnFlippedBits) {
+TEST(LzwDecoderOnTheCorpus, AgreesOnFlippedBits) {
     std::vector<ImageData> images = CorpusImages();
     if (images.empty()) GTEST_SKIP() << "the corpus is absent";
     std::mt19937 random(99);

@@ -242,7 +242,7 @@ TEST(SaveOracle, FilesGiflibWroteTakeNewAndRemovedPages) {
 
 // A page added to a file of the corpus and removed again gives back the file
 // byte for byte.
-TEST(SaveOracle, ACorpusFileTakesAPageAndGivesItBack) {
+TEST(SaveOracleCorpus, AFileTakesAPageAndGivesItBack) {
     std::string source = CorpusPath("animated-red-blue.gif");
     if (source.empty()) GTEST_SKIP() << "the corpus is not there";
     Bytes original = ReadFileBytes(source);
