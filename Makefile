@@ -56,9 +56,23 @@ test-fuzz: build-fuzz
 	tools/run-fuzz 20 1 $(FUZZ_TARGETS)
 
 # The main job: pictures of its own made into an animation with gifpage,
-# edited, listed and extracted again under build/demo/.
-demo: build-linux-x86
-	tools/demo build/linux-x86 build/demo
+# edited, listed and extracted again under build/demo/. It builds only what
+# it runs (the plug-in, the kernel stand-in, gifpage and the demo's pictures)
+# with only the packages those need, and prints the demo's steps: the build's
+# output goes to build/demo-build.log, shown when the build fails. A build
+# folder not yet configured is configured without the tests and benchmarks,
+# which `make test` adds again.
+DEMO_LOG := build/demo-build.log
+DEMO_TARGETS := gifflt pixkern gifpage demo_frames
+
+demo:
+	@mkdir -p build && : > $(DEMO_LOG)
+	@tools/install-deps tools/demo-packages.txt $(DEMO_LOG)
+	@echo "Building the plug-in, the kernel stand-in and gifpage (the output goes to $(DEMO_LOG))"
+	@{ [ -f build/linux-x86/CMakeCache.txt ] || cmake --preset linux-x86-demo; } >> $(DEMO_LOG) 2>&1 && \
+	  cmake --build build/linux-x86 -j $(JOBS) --target $(DEMO_TARGETS) >> $(DEMO_LOG) 2>&1 || \
+	  { cat $(DEMO_LOG); echo "make demo: the build failed; its output is above and in $(DEMO_LOG)"; exit 1; }
+	@tools/demo build/linux-x86 build/demo
 
 # Benchmarks against giflib (Linux build, generated files kept in
 # build/linux-x86/bench-files). Not part of `make test`.
