@@ -35,7 +35,7 @@ int32_t WriteSubBlock(int32_t stream, const uint8_t* packet, int32_t length, int
     return FLT_OK;
 }
 
-void LzwPutCode(int32_t stream, const SaveRequest*, LzwEncoder* encoder, int32_t code) {
+void LzwPutCode(int32_t stream, LzwEncoder* encoder, int32_t code) {
     encoder->bitBuffer &= CODE_MASKS[encoder->bitCount];
     CodeStream codes = OpenCodeStream(encoder, stream);
     AppendCode(&codes, static_cast<uint32_t>(code));

@@ -237,8 +237,8 @@ int32_t LzwEncodeImage(const SaveRequest* request, LzwEncoder* encoder, int32_t 
     // A page without pixels has no row to fetch: its data is a clear code and
     // the end code.
     if (width <= 0 || height <= 0) {
-        LzwPutCode(stream, request, encoder, encoder->clearCode);
-        LzwPutCode(stream, request, encoder, encoder->endCode);
+        LzwPutCode(stream, encoder, encoder->clearCode);
+        LzwPutCode(stream, encoder, encoder->endCode);
         return encoder->writeResult;
     }
 
@@ -253,7 +253,7 @@ int32_t LzwEncodeImage(const SaveRequest* request, LzwEncoder* encoder, int32_t 
 
     uint32_t* slots = reinterpret_cast<uint32_t*>(hashKeys);
     ClearSlots(slots);
-    LzwPutCode(stream, request, encoder, encoder->clearCode);
+    LzwPutCode(stream, encoder, encoder->clearCode);
     if (encoder->writeResult != FLT_OK) return encoder->writeResult;
 
     bool pairCache = encoder->clearCode == 4;
@@ -279,7 +279,7 @@ int32_t LzwEncodeImage(const SaveRequest* request, LzwEncoder* encoder, int32_t 
         x = 0;
     }
 
-    LzwPutCode(stream, request, encoder, static_cast<int32_t>(coder.prefix));
-    LzwPutCode(stream, request, encoder, encoder->endCode);
+    LzwPutCode(stream, encoder, static_cast<int32_t>(coder.prefix));
+    LzwPutCode(stream, encoder, encoder->endCode);
     return encoder->writeResult;
 }

@@ -55,6 +55,6 @@ int32_t LzwEncodeImage(const SaveRequest* request, LzwEncoder* encoder, int32_t 
 // (codes of at most 12 bits, 4096 of them); the end code also flushes the
 // last bits and the packet. After a short packet write nothing more is
 // written and writeResult says so.
-void LzwPutCode(int32_t stream, const SaveRequest* request, LzwEncoder* encoder, int32_t code);
+void LzwPutCode(int32_t stream, LzwEncoder* encoder, int32_t code);
 
 #endif
