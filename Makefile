@@ -75,10 +75,15 @@ demo:
 	@tools/demo build/linux-x86 build/demo
 
 # Benchmarks against giflib (Linux build, generated files kept in
-# build/linux-x86/bench-files). Not part of `make test`.
+# build/linux-x86/bench-files). Not part of `make test`. Each program prints
+# its tables; the timed runs are pinned to processor BENCH_CPU. BENCH_PROGRAMS
+# picks tables, BENCH_ARGS goes to each (--only NAME, --budget SECONDS,
+# --no-callgrind, --no-strace).
 .PHONY: bench
+BENCH_PROGRAMS ?= decode_bench encode_bench walk_bench edit_bench file_decode_bench file_encode_bench extract_bench
+BENCH_CPU ?= 1
+BENCH_ARGS ?=
 bench: build-linux-x86
-	build/linux-x86/decode_bench
-	build/linux-x86/encode_bench
-	build/linux-x86/walk_bench
-	build/linux-x86/edit_bench
+	@for program in $(BENCH_PROGRAMS); do \
+	  build/linux-x86/$$program --cpu $(BENCH_CPU) $(BENCH_ARGS) || exit 1; \
+	done

@@ -1,7 +1,6 @@
 #include "bench/bench_cases.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "bench/bench_table.h"
 #include "bench/gif_writing.h"
@@ -39,6 +38,11 @@ std::vector<IndexedImage> PanningFrames(int frames, int width, int height, int s
 }
 
 Bytes Animation300() { return WriteGifWithGiflib(PanningFrames(300, 640, 480, 2)); }
+// Many small pages, where what a page costs besides its pixels shows: like
+// gifplayer-muybridge (hundreds of frames under 200 x 200) and muybridge
+// (15 frames of 30 x 20).
+Bytes SmallPages380() { return WriteGifWithGiflib(PanningFrames(380, 192, 144, 1)); }
+Bytes TinyPages15() { return WriteGifWithGiflib(PanningFrames(15, 30, 20, 1)); }
 
 }  // namespace
 
@@ -53,18 +57,22 @@ Bytes FiftyMegabyteAnimation() {
 
 const std::vector<BenchCase>& DecodeCases() {
     static const std::vector<BenchCase> cases = {
-        {"harvesters (corpus)", GIFFLT_CORPUS_DIR "/harvesters.gif", nullptr, true, true},
-        {"photo 1 Mpx 8-bit", "photo-1m-v1.gif", Photo1M, true, true},
-        {"photo 4 Mpx 8-bit", "photo-4m-v1.gif", Photo4M, true, true},
-        {"noise 4 Mpx 8-bit", "noise-4m-v1.gif", Noise4M, true, true},
-        {"gradient 4 Mpx", "gradient-4m-v1.gif", Gradient4M, true, true},
-        {"flat areas 4 Mpx", "flat-4m-v1.gif", Flat4M, true, true},
-        {"photo 1 Mpx 4-bit", "photo-4bit-v1.gif", Photo4Bit, true, true},
-        {"photo 1 Mpx 1-bit", "photo-1bit-v1.gif", Photo1Bit, true, true},
-        {"interlaced, direct", "interlaced-1m-v1.gif", Interlaced1M, true, false},
-        {"interlaced, collected", "interlaced-1m-v1.gif", Interlaced1M, false, false},
-        {"animation 300 x 640x480", "animation-300-v1.gif", Animation300, true, false},
-        {"clear codes 1 Mpx", "clear-codes-1m-v1.gif", ClearCodes1M, true, false},
+        {"harvesters (corpus)", GIFFLT_CORPUS_DIR "/harvesters.gif", nullptr, true, true, nullptr},
+        {"photo 1 Mpx 8-bit", "photo-1m-v1.gif", Photo1M, true, true, nullptr},
+        {"photo 4 Mpx 8-bit", "photo-4m-v1.gif", Photo4M, true, true, nullptr},
+        {"noise 4 Mpx 8-bit", "noise-4m-v1.gif", Noise4M, true, true, nullptr},
+        {"gradient 4 Mpx", "gradient-4m-v1.gif", Gradient4M, true, true, nullptr},
+        {"flat areas 4 Mpx", "flat-4m-v1.gif", Flat4M, true, true, nullptr},
+        {"photo 1 Mpx 4-bit", "photo-4bit-v1.gif", Photo4Bit, true, true, nullptr},
+        {"photo 1 Mpx 1-bit", "photo-1bit-v1.gif", Photo1Bit, true, true, nullptr},
+        {"interlaced, direct", "interlaced-1m-v1.gif", Interlaced1M, true, false, nullptr},
+        {"interlaced, collected", "interlaced-1m-v1.gif", Interlaced1M, false, false, nullptr},
+        {"animation 300 x 640x480", "animation-300-v1.gif", Animation300, true, false, nullptr},
+        {"clear codes 1 Mpx", "clear-codes-1m-v1.gif", ClearCodes1M, true, false, nullptr},
+        {"380 pages of 192x144", "small-pages-380-v1.gif", SmallPages380, true, false,
+         "Wuffs 0.4 on gifplayer-muybridge (380 frames): 5.9x giflib"},
+        {"15 pages of 30x20", "tiny-pages-15-v1.gif", TinyPages15, true, false,
+         "Wuffs 0.4 on muybridge (15 frames of 30x20): 2.6x giflib"},
     };
     return cases;
 }
@@ -74,11 +82,15 @@ bool CaseBytes(const BenchCase& benchCase, const std::string& folder, Bytes* byt
         *bytes = CachedFile(folder, benchCase.file, benchCase.make);
         return true;
     }
-    std::FILE* in = std::fopen(benchCase.file, "rb");
-    if (in == nullptr) return false;
-    bytes->clear();
-    int c;
-    while ((c = std::fgetc(in)) != EOF) bytes->push_back(static_cast<uint8_t>(c));
-    std::fclose(in);
-    return true;
+    return ReadWholeFile(benchCase.file, bytes);
+}
+
+std::string CasePath(const BenchCase& benchCase, const std::string& folder) {
+    if (benchCase.make == nullptr) return benchCase.file;
+    CachedFile(folder, benchCase.file, benchCase.make);
+    return folder + "/" + benchCase.file;
+}
+
+bool CaseWanted(const std::string& name, const std::string& only, const std::string& exact) {
+    return !exact.empty() ? name == exact : name.find(only) != std::string::npos;
 }

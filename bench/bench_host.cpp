@@ -119,7 +119,7 @@ void HostImage::shape(int32_t width, int32_t height, int32_t bitsPerPixel) {
     if (pixels.size() < bytes) pixels.resize(bytes);
 }
 
-PluginFile::PluginFile(BenchFiles& files, std::string name) : files_(files), name_(std::move(name)) {
+PluginFile::PluginFile(HostStreams& files, std::string name) : files_(files), name_(std::move(name)) {
     cache_.lastInfo = &info_;
 }
 
@@ -156,7 +156,7 @@ int32_t PluginFile::load(HostImage& image, bool loadDirect) {
     return fltLoad(&request);
 }
 
-int32_t PluginPageCount(BenchFiles& files, const std::string& name) {
+int32_t PluginPageCount(HostStreams& files, const std::string& name) {
     FileOptions options{};
     FileInfo info{};
     ReadCache cache{};
@@ -176,7 +176,7 @@ int32_t PluginPageCount(BenchFiles& files, const std::string& name) {
     return result == FLT_OK ? info.totalPages : result;
 }
 
-int32_t PluginDecodeFile(BenchFiles& files, const std::string& name, int32_t pages, HostImage& image,
+int32_t PluginDecodeFile(HostStreams& files, const std::string& name, int32_t pages, HostImage& image,
                          bool loadDirect) {
     PluginFile file(files, name);
     for (int32_t page = 1; page <= pages; ++page) {

@@ -1,6 +1,7 @@
-// The least a real host does around the plug-in: files in memory behind the
-// stream callbacks, a bitmap that the row callback copies each row into, and
-// the records of one open file for fltInfo and fltLoad.
+// The least a real host does around the plug-in: files behind the stream
+// callbacks (in memory here, on disk in disk_files.h), a bitmap that the row
+// callback copies each row into, and the records of one open file for fltInfo
+// and fltLoad.
 #ifndef GIFFLT_BENCH_HOST_H
 #define GIFFLT_BENCH_HOST_H
 
@@ -13,20 +14,30 @@
 
 using Bytes = std::vector<uint8_t>;
 
+// Where a host keeps its files: the stream callbacks it hands the plug-in, and
+// the handles it opens itself for fltInfo.
+class HostStreams {
+public:
+    virtual ~HostStreams() = default;
+    virtual ThreadSettings* settings() = 0;
+    virtual int32_t openForHost(const std::string& name) = 0;
+    virtual void closeForHost(int32_t handle) = 0;
+};
+
 // Files by name with open handles; every callback is a bounds-checked copy.
-class BenchFiles {
+class BenchFiles : public HostStreams {
 public:
     BenchFiles();
     BenchFiles(const BenchFiles&) = delete;
     BenchFiles& operator=(const BenchFiles&) = delete;
 
-    ThreadSettings* settings() { return &settings_; }
+    ThreadSettings* settings() override { return &settings_; }
     void put(const std::string& name, const Bytes& bytes) { files_[name] = bytes; }
     const Bytes& get(const std::string& name) { return files_[name]; }
-    int32_t openForHost(const std::string& name);
+    int32_t openForHost(const std::string& name) override;
     // Bytes that the read callback has handed out since the last reset.
     int64_t bytesRead = 0;
-    void closeForHost(int32_t handle);
+    void closeForHost(int32_t handle) override;
 
     static int32_t FLT_CALL Open(const char* name, int32_t mode, int32_t permission, uint32_t userData);
     static int32_t FLT_CALL Read(int32_t handle, void* buffer, int32_t count, uint32_t userData);
@@ -58,7 +69,7 @@ struct HostImage {
 // the end.
 class PluginFile {
 public:
-    PluginFile(BenchFiles& files, std::string name);
+    PluginFile(HostStreams& files, std::string name);
     ~PluginFile();
     PluginFile(const PluginFile&) = delete;
     PluginFile& operator=(const PluginFile&) = delete;
@@ -69,7 +80,7 @@ public:
     const FileInfo& info() const { return info_; }
 
 private:
-    BenchFiles& files_;
+    HostStreams& files_;
     std::string name_;
     FileOptions options_{};
     FileInfo info_{};
@@ -77,10 +88,10 @@ private:
 };
 
 // Counts the pages of a file with fltInfo (a walk to the trailer).
-int32_t PluginPageCount(BenchFiles& files, const std::string& name);
+int32_t PluginPageCount(HostStreams& files, const std::string& name);
 
 // Every page in order, as a host shows an animation: describe, then load.
-int32_t PluginDecodeFile(BenchFiles& files, const std::string& name, int32_t pages, HostImage& image,
+int32_t PluginDecodeFile(HostStreams& files, const std::string& name, int32_t pages, HostImage& image,
                          bool loadDirect);
 
 #endif

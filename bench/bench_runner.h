@@ -1,6 +1,7 @@
 // One benchmark program's cases run the same way: wall times taken in turns,
 // peak memory of one more run of each side, instruction counts from callgrind
-// children, and one table at the end.
+// children, stream and system calls where a case counts them, and one table
+// at the end.
 #ifndef GIFFLT_BENCH_BENCH_RUNNER_H
 #define GIFFLT_BENCH_BENCH_RUNNER_H
 
@@ -20,6 +21,15 @@ struct BenchRun {
     std::function<void()> peer;
     std::function<void()> pluginSetup;
     std::function<void()> peerSetup;
+    // A side that is a whole process, given as its command line in place of a
+    // function: it is timed, counted and measured as a whole (its peak memory
+    // is the process's maximum resident set).
+    std::vector<std::string> pluginCommand;
+    std::vector<std::string> peerCommand;
+    // The size of the file read or written: when set, the plug-in's stream
+    // calls (through the kernel's default streams) and both sides' system
+    // calls are counted for one operation.
+    double fileMegabytes = 0;
 };
 
 // Makes the runs on the files of `folder` whose names contain `only` (every

@@ -1,5 +1,7 @@
 #include "bench/bench_timing.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -8,7 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
-#include <unistd.h>
+
+#include "bench/bench_process.h"
 
 namespace {
 
@@ -25,15 +28,6 @@ double Median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-std::string Quoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'') quoted += "'\\''";
-        else quoted += c;
-    }
-    return quoted + "'";
-}
-
 int64_t ReadTotals(const std::string& path) {
     std::ifstream in(path);
     std::string line;
@@ -43,6 +37,51 @@ int64_t ReadTotals(const std::string& path) {
         }
     }
     return -1;
+}
+
+// The calls column of strace's summary (`% time  seconds  usecs/call  calls
+// [errors]  syscall`), added up by kind.
+StreamCalls ReadSystemCallSummary(const std::string& path) {
+    StreamCalls calls;
+    std::ifstream in(path);
+    if (!in) return calls;
+    calls = StreamCalls{0, 0, 0, 0};
+    bool found = false;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::vector<std::string> fields;
+        for (std::string field; words >> field;) fields.push_back(field);
+        if (fields.size() < 5 || fields[0].find_first_not_of("0123456789.") != std::string::npos) continue;
+        const std::string& name = fields.back();
+        int64_t count = std::strtoll(fields[3].c_str(), nullptr, 10);
+        found = found || name == "total";
+        if (name == "read" || name == "readv" || name == "pread64" || name == "preadv") {
+            calls.read += count;
+        } else if (name == "lseek" || name == "_llseek") {
+            calls.seek += count;
+        } else if (name == "write" || name == "writev" || name == "pwrite64" || name == "pwritev") {
+            calls.write += count;
+        } else if (name == "open" || name == "openat") {
+            calls.open += count;
+        }
+    }
+    return found ? calls : StreamCalls{};
+}
+
+void RunInParallel(size_t jobs, const std::function<void(size_t)>& job) {
+    std::atomic<size_t> next{0};
+    auto worker = [&]() {
+        for (size_t i = next++; i < jobs; i = next++) job(i);
+    };
+    unsigned workers = std::max(1u, std::thread::hardware_concurrency() / 2);
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < workers; ++i) threads.emplace_back(worker);
+    for (std::thread& thread : threads) thread.join();
+}
+
+std::string OutputName(const char* tool, size_t i) {
+    return std::string("/tmp/gifflt-bench-") + tool + "." + std::to_string(getpid()) + "." + std::to_string(i);
 }
 
 }  // namespace
@@ -81,7 +120,13 @@ PairTiming TimePair(const std::function<void()>& plugin, const std::function<voi
         pluginTotal += pluginTime;
         peerTotal += peerTime;
     }
-    return PairTiming{Median(pluginTimes), Median(peerTimes), static_cast<int32_t>(pluginTimes.size())};
+    PairTiming timing;
+    timing.pluginSeconds = Median(pluginTimes);
+    timing.peerSeconds = Median(peerTimes);
+    timing.pluginMinSeconds = *std::min_element(pluginTimes.begin(), pluginTimes.end());
+    timing.peerMinSeconds = *std::min_element(peerTimes.begin(), peerTimes.end());
+    timing.runs = static_cast<int32_t>(pluginTimes.size());
+    return timing;
 }
 
 extern "C" __attribute__((noinline)) void MeasuredOperation(const std::function<void()>* operation) {
@@ -91,28 +136,34 @@ extern "C" __attribute__((noinline)) void MeasuredOperation(const std::function<
 
 bool CallgrindAvailable() { return std::system("valgrind --version > /dev/null 2>&1") == 0; }
 
-std::vector<int64_t> CountInstructions(const std::vector<std::vector<std::string>>& childArguments) {
-    std::vector<int64_t> counts(childArguments.size(), -1);
-    char self[4096];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) return counts;
-    self[length] = 0;
-    std::atomic<size_t> next{0};
-    auto worker = [&]() {
-        for (size_t i = next++; i < childArguments.size(); i = next++) {
-            std::string out = "/tmp/gifflt-bench-callgrind." + std::to_string(getpid()) + "." + std::to_string(i);
-            std::string command = "valgrind --tool=callgrind --collect-atstart=no --toggle-collect=MeasuredOperation "
-                                  "--callgrind-out-file=" +
-                                  Quoted(out) + " " + Quoted(self);
-            for (const std::string& argument : childArguments[i]) command += " " + Quoted(argument);
-            command += " > /dev/null 2>&1";
-            if (std::system(command.c_str()) == 0) counts[i] = ReadTotals(out);
-            std::remove(out.c_str());
+bool StraceAvailable() { return std::system("strace -V > /dev/null 2>&1") == 0; }
+
+std::vector<int64_t> CountInstructions(const std::vector<CountedCommand>& commands) {
+    std::vector<int64_t> counts(commands.size(), -1);
+    RunInParallel(commands.size(), [&](size_t i) {
+        std::string out = OutputName("callgrind", i);
+        std::vector<std::string> words = {"valgrind", "--tool=callgrind", "--callgrind-out-file=" + out};
+        if (!commands[i].wholeProcess) {
+            words.push_back("--collect-atstart=no");
+            words.push_back("--toggle-collect=MeasuredOperation");
         }
-    };
-    unsigned workers = std::max(1u, std::thread::hardware_concurrency() / 2);
-    std::vector<std::thread> threads;
-    for (unsigned i = 0; i < workers; ++i) threads.emplace_back(worker);
-    for (std::thread& thread : threads) thread.join();
+        words.insert(words.end(), commands[i].command.begin(), commands[i].command.end());
+        if (std::system((ShellCommand(words) + " > /dev/null 2>&1").c_str()) == 0) counts[i] = ReadTotals(out);
+        std::remove(out.c_str());
+    });
+    return counts;
+}
+
+std::vector<StreamCalls> CountSystemCalls(const std::vector<std::vector<std::string>>& commands) {
+    std::vector<StreamCalls> counts(commands.size());
+    RunInParallel(commands.size(), [&](size_t i) {
+        std::string out = OutputName("strace", i);
+        std::vector<std::string> words = {"strace", "-f", "-c", "-o", out};
+        words.insert(words.end(), commands[i].begin(), commands[i].end());
+        if (std::system((ShellCommand(words) + " > /dev/null 2>&1").c_str()) == 0) {
+            counts[i] = ReadSystemCallSummary(out);
+        }
+        std::remove(out.c_str());
+    });
     return counts;
 }

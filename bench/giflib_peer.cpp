@@ -112,13 +112,10 @@ bool SkipExtension(GifFileType* gif) {
     return true;
 }
 
-}  // namespace
-
-GiflibDecodeResult GiflibDecodeAll(const Bytes& file, std::vector<uint8_t>& bitmap) {
+// Every frame of an open file, which is closed at the end.
+GiflibDecodeResult DecodeAndClose(GifFileType* gif, std::vector<uint8_t>& bitmap) {
     GiflibDecodeResult result;
-    MemoryReader reader{&file, 0};
     int error = 0;
-    GifFileType* gif = DGifOpen(&reader, ReadFromMemory, &error);
     if (gif == nullptr) return result;
     bool ok = true;
     GifRecordType record = UNDEFINED_RECORD_TYPE;
@@ -137,11 +134,10 @@ GiflibDecodeResult GiflibDecodeAll(const Bytes& file, std::vector<uint8_t>& bitm
     return result;
 }
 
-bool GiflibEncodeImage(int32_t width, int32_t height, int32_t bitsPerPixel, const uint8_t* palette,
-                       const uint8_t* pixels, Bytes* out) {
-    out->clear();
+// One image written to an open file, which is closed at the end.
+bool EncodeAndClose(GifFileType* gif, int32_t width, int32_t height, int32_t bitsPerPixel, const uint8_t* palette,
+                    const uint8_t* pixels) {
     int error = 0;
-    GifFileType* gif = EGifOpen(out, AppendBytes, &error);
     if (gif == nullptr) return false;
     EGifSetGifVersion(gif, true);
     int entries = 1 << bitsPerPixel;
@@ -159,6 +155,33 @@ bool GiflibEncodeImage(int32_t width, int32_t height, int32_t bitsPerPixel, cons
     }
     GifFreeMapObject(map);
     return EGifCloseFile(gif, &error) == GIF_OK && ok;
+}
+
+}  // namespace
+
+GiflibDecodeResult GiflibDecodeAll(const Bytes& file, std::vector<uint8_t>& bitmap) {
+    MemoryReader reader{&file, 0};
+    int error = 0;
+    return DecodeAndClose(DGifOpen(&reader, ReadFromMemory, &error), bitmap);
+}
+
+GiflibDecodeResult GiflibDecodeFileName(const std::string& path, std::vector<uint8_t>& bitmap) {
+    int error = 0;
+    return DecodeAndClose(DGifOpenFileName(path.c_str(), &error), bitmap);
+}
+
+bool GiflibEncodeImage(int32_t width, int32_t height, int32_t bitsPerPixel, const uint8_t* palette,
+                       const uint8_t* pixels, Bytes* out) {
+    out->clear();
+    int error = 0;
+    return EncodeAndClose(EGifOpen(out, AppendBytes, &error), width, height, bitsPerPixel, palette, pixels);
+}
+
+bool GiflibEncodeImageToFile(const std::string& path, int32_t width, int32_t height, int32_t bitsPerPixel,
+                             const uint8_t* palette, const uint8_t* pixels) {
+    int error = 0;
+    return EncodeAndClose(EGifOpenFileName(path.c_str(), false, &error), width, height, bitsPerPixel, palette,
+                          pixels);
 }
 
 bool GiflibFirstImage(const Bytes& file, IndexedImage* image) {

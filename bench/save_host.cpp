@@ -8,7 +8,7 @@ PluginSave* Self(uint32_t param) { return reinterpret_cast<PluginSave*>(static_c
 
 }  // namespace
 
-PluginSave::PluginSave(BenchFiles& files, const std::string& name, const IndexedImage& image, uint32_t optionFlags,
+PluginSave::PluginSave(HostStreams& files, const std::string& name, const IndexedImage& image, uint32_t optionFlags,
                        int32_t pageNumber)
     : name_(name), image_(image) {
     for (BitmapDescriptor* descriptor : {&bitmap_, &prepared_}) {

@@ -13,7 +13,7 @@ class PluginSave {
 public:
     // Saves image (which must outlive the object) to name in files; flags and
     // page are the SaveOptions' optionFlags and pageNumber.
-    PluginSave(BenchFiles& files, const std::string& name, const IndexedImage& image, uint32_t optionFlags = 0,
+    PluginSave(HostStreams& files, const std::string& name, const IndexedImage& image, uint32_t optionFlags = 0,
                int32_t pageNumber = 0);
     PluginSave(const PluginSave&) = delete;
     PluginSave& operator=(const PluginSave&) = delete;
