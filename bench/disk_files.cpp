@@ -35,10 +35,7 @@ DiskFiles::DiskFiles() {
     settings_.ioWrite = CountedWrite;
     settings_.ioSeek = CountedSeek;
     settings_.ioClose = DefaultClose;
-    settings_.copiedSetting1 = 7;
-    settings_.copiedSetting2 = 150;
-    settings_.copiedSetting3 = 150;
-    settings_.copiedSetting4 = 1;
+    SetCopiedSettingDefaults(&settings_);
 }
 
 int32_t DiskFiles::openForHost(const std::string& path) {
