@@ -6,7 +6,6 @@
 #include <string.h>
 
 #include "frame/host_records.h"
-#include "gifread/stream_reading.h"
 
 namespace {
 
@@ -19,27 +18,27 @@ enum : int32_t {
 // Reads one sub-block (its size byte, unless the terminator has been read,
 // then its data) to position at of blockBuffer. *size receives the number of
 // data bytes, 0 at the terminator. Returns false for a failed read.
-bool ReadSubBlock(LzwCodeReader* codes, int32_t stream, int32_t at, int32_t* size) {
+bool ReadSubBlock(LzwCodeReader* codes, StreamReader* reader, int32_t at, int32_t* size) {
     *size = 0;
     if (codes->terminatorSeen) return true;
     uint8_t length = 0;
-    if (!ReadByte(stream, &length)) return false;
+    if (!ReadOneByte(reader, &length)) return false;
     if (length == 0) {
         codes->terminatorSeen = 1;
         codes->dataExhausted = 1;
         return true;
     }
-    if (!ReadExact(stream, codes->blockBuffer + at, length)) return false;
+    if (!ReadBytes(reader, codes->blockBuffer + at, length)) return false;
     *size = length;
     return true;
 }
 
 // Moves the two last bytes to the front and reads the next sub-block behind
 // them; the unread bits keep their place in front of the new data.
-bool Refill(LzwCodeReader* codes, int32_t stream, int32_t* size) {
+bool Refill(LzwCodeReader* codes, StreamReader* reader, int32_t* size) {
     codes->blockBuffer[0] = codes->blockBuffer[codes->bufferedBytes - 2];
     codes->blockBuffer[1] = codes->blockBuffer[codes->bufferedBytes - 1];
-    if (!ReadSubBlock(codes, stream, CARRIED_BYTES, size)) return false;
+    if (!ReadSubBlock(codes, reader, CARRIED_BYTES, size)) return false;
     if (*size == 0) codes->dataExhausted = 1;
     codes->bitPos = codes->bitPos - codes->bitEnd + CARRIED_BITS;
     codes->bufferedBytes = *size + CARRIED_BYTES;
@@ -50,15 +49,15 @@ bool Refill(LzwCodeReader* codes, int32_t stream, int32_t* size) {
 // Both code readers. A code that lacks bits once the data has ended gives
 // endOfData: FLT_ERR_READ in general, FLT_ERR_FORMAT for the code that must
 // follow a clear code.
-int32_t ReadCode(LzwCodeReader* codes, int32_t stream, int32_t endOfData) {
+int32_t ReadCode(LzwCodeReader* codes, StreamReader* reader, int32_t endOfData) {
     if (codes->bitPos + codes->codeSize >= codes->bitEnd) {
         int32_t size = 0;
-        if (!Refill(codes, stream, &size)) return FLT_ERR_READ;
+        if (!Refill(codes, reader, &size)) return FLT_ERR_READ;
         // A one-byte sub-block may not complete a wide code: take the next
         // sub-block too, behind it.
         if (codes->bitPos + codes->codeSize >= codes->bitEnd && size > 0) {
             int32_t more = 0;
-            if (!ReadSubBlock(codes, stream, codes->bufferedBytes, &more)) return FLT_ERR_READ;
+            if (!ReadSubBlock(codes, reader, codes->bufferedBytes, &more)) return FLT_ERR_READ;
             codes->bufferedBytes += more;
             codes->bitEnd += 8 * more;
         }
@@ -85,17 +84,19 @@ void LzwCodeReaderInit(LzwCodeReader* codes, int32_t minCodeSize) {
     codes->bufferedBytes = CARRIED_BYTES;
 }
 
-int32_t LzwNextCode(LzwCodeReader* codes, int32_t stream) { return ReadCode(codes, stream, FLT_ERR_READ); }
+int32_t LzwNextCode(LzwCodeReader* codes, StreamReader* reader) { return ReadCode(codes, reader, FLT_ERR_READ); }
 
-int32_t LzwCodeAfterClear(LzwCodeReader* codes, int32_t stream) { return ReadCode(codes, stream, FLT_ERR_FORMAT); }
+int32_t LzwCodeAfterClear(LzwCodeReader* codes, StreamReader* reader) { return ReadCode(codes, reader, FLT_ERR_FORMAT); }
 
-int32_t LzwSkipRemainingData(LzwCodeReader* codes, int32_t stream) {
+int32_t LzwSkipRemainingData(LzwCodeReader* codes, StreamReader* reader) {
+    // Read rather than skipped: the data goes on in the stream, and a read
+    // continues from where the stream stands.
     uint8_t discard[MAX_SUB_BLOCK_BYTES];
     while (!codes->terminatorSeen) {
         uint8_t length = 0;
-        if (!ReadByte(stream, &length)) return FLT_ERR_READ;
+        if (!ReadOneByte(reader, &length)) return FLT_ERR_READ;
         if (length == 0) codes->terminatorSeen = 1;
-        else if (!ReadExact(stream, discard, length)) return FLT_ERR_READ;
+        else if (!ReadBytes(reader, discard, length)) return FLT_ERR_READ;
     }
     codes->bitPos = codes->bitEnd;
     return FLT_OK;

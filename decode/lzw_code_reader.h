@@ -1,11 +1,13 @@
 // The LZW code reader: takes one page's image data (after the minimum code
-// size byte) from the stream, sub-block by sub-block, and hands out its codes
-// at the current width. It never seeks. Beside it the code counters that a
+// size byte) from the stream's reader, sub-block by sub-block, and hands out
+// its codes at the current width. Beside it the code counters that a
 // decoder keeps as it makes entries, and the rule by which codes widen.
 #ifndef GIFFLT_LZW_CODE_READER_H
 #define GIFFLT_LZW_CODE_READER_H
 
 #include <stdint.h>
+
+#include "frame/stream_reader.h"
 
 enum : int32_t {
     LZW_MAX_CODE_SIZE = 11,        // largest minimum code size accepted
@@ -56,12 +58,12 @@ inline bool LzwWidenCodes(int32_t nextCode, int32_t* codeLimit, int32_t* codeSiz
 // the stream one sub-block at a time, and a second one when a one-byte
 // sub-block leaves a code short; they differ only in the code for data that
 // ends before the code is complete: FLT_ERR_READ and FLT_ERR_FORMAT.
-int32_t LzwNextCode(LzwCodeReader* codes, int32_t stream);
-int32_t LzwCodeAfterClear(LzwCodeReader* codes, int32_t stream);
+int32_t LzwNextCode(LzwCodeReader* codes, StreamReader* reader);
+int32_t LzwCodeAfterClear(LzwCodeReader* codes, StreamReader* reader);
 
 // At the end code: reads and drops the rest of the data, up to its
 // terminator, so that nothing is left to decode and a later code fails as data
 // that has ended. Returns FLT_OK or FLT_ERR_READ.
-int32_t LzwSkipRemainingData(LzwCodeReader* codes, int32_t stream);
+int32_t LzwSkipRemainingData(LzwCodeReader* codes, StreamReader* reader);
 
 #endif

@@ -128,14 +128,14 @@ void ResetCounters(LzwDecoder* decoder) {
 // the single pixel that starts the table, the end code, or a failure. A first
 // code at or above the clear code names no string of this run: the strings
 // up to the next clear code then follow the plain table only.
-int32_t StartAfresh(LzwDecoder* decoder, int32_t stream, int32_t code) {
+int32_t StartAfresh(LzwDecoder* decoder, StreamReader* reader, int32_t code) {
     LzwCodeReader* codes = &decoder->codes;
     ResetCounters(decoder);
     if (!codes->fresh || code == codes->clearCode) {
-        code = LzwCodeAfterClear(codes, stream);
+        code = LzwCodeAfterClear(codes, reader);
         while (code == codes->clearCode) {
             ResetCounters(decoder);
-            code = LzwCodeAfterClear(codes, stream);
+            code = LzwCodeAfterClear(codes, reader);
         }
         if (code < 0 || code == codes->endCode) return code;
     }
@@ -144,6 +144,14 @@ int32_t StartAfresh(LzwDecoder* decoder, int32_t stream, int32_t code) {
     codes->fresh = 0;
     decoder->irregular = code >= codes->clearCode ? 1 : 0;
     return code;
+}
+
+// What a plain table holds at an entry that nothing has written yet.
+const LzwCodeEntry UNWRITTEN_ENTRY = {};
+
+// The entry of code as a plain table holds it.
+inline const LzwCodeEntry* PlainEntry(const LzwDecoder* decoder, int32_t code) {
+    return code < decoder->entriesWritten ? &decoder->entries[code] : &UNWRITTEN_ENTRY;
 }
 
 // The plain expansion, for irregular runs: the string goes on the stack from
@@ -164,8 +172,9 @@ int32_t ExpandThroughStack(LzwDecoder* decoder, int32_t code) {
     }
     while (code >= codes->clearCode) {
         if (top == 0) return FLT_ERR_LZW;
-        stack[--top] = PlainSuffix(&entries[code]);
-        code = entries[code].prefix;
+        const LzwCodeEntry* entry = PlainEntry(decoder, code);
+        stack[--top] = PlainSuffix(entry);
+        code = entry->prefix;
     }
     codes->firstCode = PlainSuffix(&entries[code]);
     if (top == 0) return FLT_ERR_LZW;
@@ -176,6 +185,7 @@ int32_t ExpandThroughStack(LzwDecoder* decoder, int32_t code) {
         entry->tail[0] = static_cast<uint8_t>(codes->firstCode);
         entry->length = 1;
         codes->nextCode += 1;
+        if (codes->nextCode > decoder->entriesWritten) decoder->entriesWritten = codes->nextCode;
         LzwWidenCodes(codes->nextCode, &codes->codeLimit, &codes->codeSize);
     }
     codes->oldCode = incode;
@@ -217,7 +227,7 @@ inline uint8_t* StageEnd(uint8_t* stage, int32_t x, int32_t pixelCount) {
 // of loop is due, else as DecodeRegularRun. The hot state lives in locals
 // and goes back to the decoder around every call out.
 template <int32_t Width>
-int32_t DecodeCodes(LzwDecoder* decoder, int32_t stream, uint8_t* row, RunCounters* state, int32_t pixelCount) {
+int32_t DecodeCodes(LzwDecoder* decoder, StreamReader* reader, uint8_t* row, RunCounters* state, int32_t pixelCount) {
     LzwCodeReader* codes = &decoder->codes;
     LzwCodeEntry* entries = decoder->entries;
     uint8_t* stage = decoder->stage;
@@ -251,7 +261,7 @@ int32_t DecodeCodes(LzwDecoder* decoder, int32_t stream, uint8_t* row, RunCounte
             } else {
                 codes->bitPos = bitPos;
                 codes->codeSize = codeSize;
-                code = LzwNextCode(codes, stream);
+                code = LzwNextCode(codes, reader);
                 bitPos = codes->bitPos;
                 run.readEnd = codes->bitEnd - codeSize;
                 if (code < 0) {
@@ -325,7 +335,7 @@ int32_t DecodeCodes(LzwDecoder* decoder, int32_t stream, uint8_t* row, RunCounte
 // codes are neither clear nor end codes. Returns ROW_FULL, the clear or end
 // code it stopped at, or a failure of the code reader; the pixels staged by
 // then are in the row.
-int32_t DecodeRegularRun(LzwDecoder* decoder, int32_t stream, uint8_t* row, int32_t* at, int32_t pixelCount) {
+int32_t DecodeRegularRun(LzwDecoder* decoder, StreamReader* reader, uint8_t* row, int32_t* at, int32_t pixelCount) {
     LzwCodeReader* codes = &decoder->codes;
     LzwCodeEntry* entries = decoder->entries;
     uint8_t* stage = decoder->stage;
@@ -344,17 +354,17 @@ int32_t DecodeRegularRun(LzwDecoder* decoder, int32_t stream, uint8_t* row, int3
     while (stop == WIDTH_CHANGED) {
         bool steady = run.made < run.steadyEnd;
         switch (steady ? run.codeSize : 0) {
-        case 3: stop = DecodeCodes<3>(decoder, stream, row, &run, pixelCount); break;
-        case 4: stop = DecodeCodes<4>(decoder, stream, row, &run, pixelCount); break;
-        case 5: stop = DecodeCodes<5>(decoder, stream, row, &run, pixelCount); break;
-        case 6: stop = DecodeCodes<6>(decoder, stream, row, &run, pixelCount); break;
-        case 7: stop = DecodeCodes<7>(decoder, stream, row, &run, pixelCount); break;
-        case 8: stop = DecodeCodes<8>(decoder, stream, row, &run, pixelCount); break;
-        case 9: stop = DecodeCodes<9>(decoder, stream, row, &run, pixelCount); break;
-        case 10: stop = DecodeCodes<10>(decoder, stream, row, &run, pixelCount); break;
-        case 11: stop = DecodeCodes<11>(decoder, stream, row, &run, pixelCount); break;
-        case 12: stop = DecodeCodes<12>(decoder, stream, row, &run, pixelCount); break;
-        default: stop = DecodeCodes<0>(decoder, stream, row, &run, pixelCount); break;
+        case 3: stop = DecodeCodes<3>(decoder, reader, row, &run, pixelCount); break;
+        case 4: stop = DecodeCodes<4>(decoder, reader, row, &run, pixelCount); break;
+        case 5: stop = DecodeCodes<5>(decoder, reader, row, &run, pixelCount); break;
+        case 6: stop = DecodeCodes<6>(decoder, reader, row, &run, pixelCount); break;
+        case 7: stop = DecodeCodes<7>(decoder, reader, row, &run, pixelCount); break;
+        case 8: stop = DecodeCodes<8>(decoder, reader, row, &run, pixelCount); break;
+        case 9: stop = DecodeCodes<9>(decoder, reader, row, &run, pixelCount); break;
+        case 10: stop = DecodeCodes<10>(decoder, reader, row, &run, pixelCount); break;
+        case 11: stop = DecodeCodes<11>(decoder, reader, row, &run, pixelCount); break;
+        case 12: stop = DecodeCodes<12>(decoder, reader, row, &run, pixelCount); break;
+        default: stop = DecodeCodes<0>(decoder, reader, row, &run, pixelCount); break;
         }
     }
     int32_t staged = static_cast<int32_t>(run.out - stage);
@@ -362,6 +372,7 @@ int32_t DecodeRegularRun(LzwDecoder* decoder, int32_t stream, uint8_t* row, int3
     codes->bitPos = run.bitPos;
     codes->codeSize = run.codeSize;
     codes->nextCode = static_cast<int32_t>(run.made - entries);
+    if (codes->nextCode > decoder->entriesWritten) decoder->entriesWritten = codes->nextCode;
     codes->codeLimit = run.codeLimit;
     codes->oldCode = run.previous;
     codes->firstCode = entries[run.previous].first;
@@ -379,39 +390,42 @@ void LzwDecoderInit(LzwDecoder* decoder, int32_t minCodeSize, void* tableBlock, 
     decoder->pending = decoder->stage;
     decoder->pendingCount = 0;
     decoder->irregular = 0;
-    // Every entry as the plain table holds it, zero; the single pixels as a
-    // clear code leaves them.
-    memset(decoder->entries, 0, LZW_STACK_BYTES);
+    // The single pixels as a clear code leaves them, and the clear and end
+    // codes, marked; every other entry is written before it is read.
     int32_t clearCode = decoder->codes.clearCode;
     for (int32_t code = 0; code < clearCode; ++code) {
         LzwCodeEntry* entry = &decoder->entries[code];
         uint8_t pixel = static_cast<uint8_t>(code);
+        *entry = LzwCodeEntry{};
         entry->tail[0] = pixel;
         entry->length = 1;
         entry->head = static_cast<uint16_t>(code);
         entry->first = pixel;
     }
-    decoder->entries[clearCode].length = MARKED_LENGTH;
-    decoder->entries[clearCode + 1].length = MARKED_LENGTH;
+    for (int32_t code = clearCode; code < clearCode + 2; ++code) {
+        decoder->entries[code] = LzwCodeEntry{};
+        decoder->entries[code].length = MARKED_LENGTH;
+    }
+    decoder->entriesWritten = clearCode + 2;
 }
 
-int32_t LzwDecodeRow(LzwDecoder* decoder, int32_t stream, uint8_t* row, int32_t pixelCount) {
+int32_t LzwDecodeRow(LzwDecoder* decoder, StreamReader* reader, uint8_t* row, int32_t pixelCount) {
     LzwCodeReader* codes = &decoder->codes;
     int32_t x = TakePending(decoder, row, 0, pixelCount);
     while (x < pixelCount) {
         int32_t code = ROW_FULL;
         if (codes->fresh || decoder->irregular) {
-            code = LzwNextCode(codes, stream);
+            code = LzwNextCode(codes, reader);
         } else {
-            code = DecodeRegularRun(decoder, stream, row, &x, pixelCount);
+            code = DecodeRegularRun(decoder, reader, row, &x, pixelCount);
             if (code == ROW_FULL) break;
         }
         if (code < 0) return code;
-        if (code == codes->endCode) return LzwSkipRemainingData(codes, stream);
+        if (code == codes->endCode) return LzwSkipRemainingData(codes, reader);
         if (code == codes->clearCode || codes->fresh) {
-            int32_t pixel = StartAfresh(decoder, stream, code);
+            int32_t pixel = StartAfresh(decoder, reader, code);
             if (pixel < 0) return pixel;
-            if (pixel == codes->endCode) return LzwSkipRemainingData(codes, stream);
+            if (pixel == codes->endCode) return LzwSkipRemainingData(codes, reader);
             row[x++] = static_cast<uint8_t>(pixel);
             continue;
         }

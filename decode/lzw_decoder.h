@@ -27,8 +27,8 @@
 #include "decode/lzw_code_reader.h"
 
 enum : int32_t {
-    LZW_TABLE_BYTES = 32768,    // the KernCalloc block: the stage and the byte stack
-    LZW_STACK_BYTES = 65536,    // the KernAlloc block: the entries
+    LZW_TABLE_BYTES = 32768,    // the table block: the stage and the byte stack
+    LZW_STACK_BYTES = 65536,    // the stack block: the entries
     LZW_STACK_ENTRIES = 16384,  // the byte stack
 };
 
@@ -55,10 +55,17 @@ struct LzwDecoder {
     const uint8_t* pending;  // pixels that did not fit the row, due next
     int32_t pendingCount;
     int32_t irregular;  // 1 while the strings follow the plain table only
+    // Entries below this have been written in this page; those above it read
+    // as the zeros of a plain table that nothing has written yet. The entries
+    // are never cleared: a page pays for the entries it makes.
+    int32_t entriesWritten;
 };
 
-// Takes the two blocks: the table block (the stage and the byte stack) and the
-// stack block (the entries); minCodeSize is at most LZW_MAX_CODE_SIZE.
+// Takes the two blocks, neither of which need be cleared: the table block
+// (the stage and the byte stack) and the stack block (the entries);
+// minCodeSize is at most LZW_MAX_CODE_SIZE. Only the single pixels and the
+// clear and end codes are set up: no byte that was not written first reaches
+// a row.
 void LzwDecoderInit(LzwDecoder* decoder, int32_t minCodeSize, void* tableBlock, void* stackBlock);
 
 // Writes pixelCount indices into row. Returns FLT_OK when the row is full or
@@ -68,6 +75,6 @@ void LzwDecoderInit(LzwDecoder* decoder, int32_t minCodeSize, void* tableBlock, 
 // inside a code), FLT_ERR_FORMAT (data that ends right after a clear code),
 // FLT_ERR_LZW (a string longer than the byte stack: a table whose prefixes
 // form a cycle).
-int32_t LzwDecodeRow(LzwDecoder* decoder, int32_t stream, uint8_t* row, int32_t pixelCount);
+int32_t LzwDecodeRow(LzwDecoder* decoder, StreamReader* reader, uint8_t* row, int32_t pixelCount);
 
 #endif

@@ -15,14 +15,14 @@ void ApplyGraphicControl(BitmapDescriptor* bitmap, const GraphicControl& control
     bitmap->disposal = (control.packed >> 2) & 7;
 }
 
-int32_t ReadPagePalette(int32_t stream, const GifStreamState* state, int32_t bitsPerPixel, PagePalette* palette) {
+int32_t ReadPagePalette(StreamReader* reader, const GifStreamState* state, int32_t bitsPerPixel, PagePalette* palette) {
     memset(palette->entries, 0, sizeof palette->entries);
     uint8_t imageFlags = state->image.imageFlags;
     uint8_t screenFlags = state->screen.screenFlags;
     if (imageFlags & GIF_COLOR_TABLE_PRESENT) {
         palette->count = ColorTableEntries(imageFlags);
         palette->fromColorTable = true;
-        if (!ReadColorTable(stream, palette->count, palette->entries)) return FLT_ERR_READ;
+        if (!ReadColorTable(reader, palette->count, palette->entries)) return FLT_ERR_READ;
     } else if (screenFlags & GIF_COLOR_TABLE_PRESENT) {
         palette->count = ColorTableEntries(screenFlags);
         palette->fromColorTable = true;

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "frame/host_records.h"
+#include "frame/stream_reader.h"
 #include "gifread/gif_records.h"
 #include "gifread/graphic_control.h"
 
@@ -20,10 +21,10 @@ struct PagePalette {
     bool fromColorTable;  // else a grey ramp of the bitmap's depth
 };
 
-// The page's palette: its local colour table, read from the stream, which
+// The page's palette: its local colour table, read from the reader, which
 // stands on it; else the global one; else a grey ramp of 2^bitsPerPixel
 // entries (bitsPerPixel 1 to 8). Returns FLT_OK or FLT_ERR_READ.
-int32_t ReadPagePalette(int32_t stream, const GifStreamState* state, int32_t bitsPerPixel, PagePalette* palette);
+int32_t ReadPagePalette(StreamReader* reader, const GifStreamState* state, int32_t bitsPerPixel, PagePalette* palette);
 
 // colorCount and the palette, the position (the descriptor's 16-bit left and
 // top are signed), rowOrder 1 and clearedOnLoad 0. A transparent index beyond

@@ -1,8 +1,9 @@
 // The fltLoad worker: decodes the page that the file's cached parse state
 // describes into the host's bitmap and hands its rows to the host, one at a
-// time. Memory stays bounded by one row: the code table, the pixel stack and
-// the row buffer; an interlaced page that is delivered top to bottom is first
-// collected in the bitmap's own storage.
+// time. Memory stays bounded by one row: the stream's buffer, then one block
+// for the code table, the pixel stack and the row buffer; an interlaced page
+// that is delivered top to bottom is first collected in the bitmap's own
+// storage.
 #include <string.h>
 
 #include "decode/lzw_decoder.h"
@@ -13,11 +14,12 @@
 #include "frame/guards.h"
 #include "frame/kernel_library.h"
 #include "frame/stream_io.h"
+#include "frame/stream_reader.h"
 #include "frame/thread_settings.h"
 #include "frame/workers.h"
-#include "gifread/stream_reading.h"
+#include "gifread/block_walk.h"
+#include "gifread/graphic_control.h"
 #include "gifread/stream_walker.h"
-#include "gifread/sub_blocks.h"
 
 namespace {
 
@@ -37,14 +39,14 @@ uint32_t RowBufferBytes(const BitmapDescriptor* bitmap, const GifImageDescriptor
 // Decodes the rows in stored order. Each goes to the bitmap's storage when
 // collecting, else to the row callback, whose result other than 1 ends the
 // load (2 goes on while an interlaced page is delivered in stored order).
-int32_t DecodeRows(const LoadRequest* request, int32_t stream, LzwDecoder* decoder, uint8_t* row, bool interlaced,
-                   bool collect) {
+int32_t DecodeRows(const LoadRequest* request, StreamReader* reader, LzwDecoder* decoder, uint8_t* row,
+                   bool interlaced, bool collect) {
     BitmapDescriptor* bitmap = request->bitmap;
     int32_t rowsLeft = bitmap->height - 1;
     StoredRowOrder order;
     bool more = FirstStoredRow(&order, interlaced, bitmap->height);
     while (more) {
-        int32_t result = LzwDecodeRow(decoder, stream, row, bitmap->width);
+        int32_t result = LzwDecodeRow(decoder, reader, row, bitmap->width);
         if (result != FLT_OK) return result;
         PackRow(row, bitmap->width, bitmap->bitsPerPixel);
         if (collect) {
@@ -65,36 +67,35 @@ int32_t DecodeRows(const LoadRequest* request, int32_t stream, LzwDecoder* decod
 // next description walks from this page's block instead. After a failed read
 // the stream stands at no known size byte, so the end is not sought at all:
 // passing over "the rest" from there could take a data byte for the end.
-void FinishImageData(const LoadRequest* request, int32_t stream, const LzwCodeReader& codes, int32_t decodeResult,
-                     GifStreamState* state) {
-    bool endFound = codes.terminatorSeen ||
-                    (decodeResult != FLT_ERR_READ && ReadSubBlocks(request, stream, nullptr, nullptr) == 1);
-    int32_t position = CurrentPosition(stream);
-    state->resumeOffset = endFound && position > 0 ? position : 0;
+void FinishImageData(StreamReader* reader, const LzwCodeReader& codes, int32_t decodeResult, GifStreamState* state) {
+    bool endFound =
+        codes.terminatorSeen || (decodeResult != FLT_ERR_READ && PassOverSubBlocks(reader) == FLT_OK);
+    state->resumeOffset = endFound ? ReaderPosition(reader) : 0;
 }
 
-// The image data: the stream stands on the minimum code size byte.
-int32_t DecodeImage(const LoadRequest* request, int32_t stream, GifStreamState* state, bool collect) {
+// The decoder's two blocks and the row buffer, in one block: the entries
+// first, then the stage and byte stack, then the row.
+enum : uint32_t { DECODER_BLOCKS_BYTES = LZW_STACK_BYTES + LZW_TABLE_BYTES };
+
+// The image data: the reader stands on the minimum code size byte.
+int32_t DecodeImage(const LoadRequest* request, StreamReader* reader, GifStreamState* state, bool collect) {
     uint8_t minCodeSize = 0;
-    if (!ReadByte(stream, &minCodeSize)) return FLT_ERR_READ;
+    if (!ReadOneByte(reader, &minCodeSize)) return FLT_ERR_READ;
     uint32_t rowBytes = RowBufferBytes(request->bitmap, state->image);
-    KernelBlock row(rowBytes != 0 ? KernAlloc(rowBytes) : nullptr);
-    if (row.Empty()) return FLT_ERR_NOMEM;
+    if (rowBytes == 0 || rowBytes > UINT32_MAX - DECODER_BLOCKS_BYTES) return FLT_ERR_NOMEM;
+    KernelBlock blocks(KernAlloc(DECODER_BLOCKS_BYTES + rowBytes));
+    if (blocks.Empty()) return FLT_ERR_NOMEM;
+    uint8_t* row = blocks.Bytes() + DECODER_BLOCKS_BYTES;
     // A row that the end code cuts short keeps what the buffer held: never
     // bytes the host has not been given before.
-    memset(row.Get(), 0, rowBytes);
+    memset(row, 0, rowBytes);
     if (minCodeSize > LZW_MAX_CODE_SIZE) return FLT_ERR_FORMAT;
-    KernelBlock table(KernCalloc(LZW_TABLE_BYTES, 1));
-    if (table.Empty()) return FLT_ERR_NOMEM;
-    // The decoder keeps its code table here and sets every byte of it.
-    KernelBlock stack(KernAlloc(LZW_STACK_BYTES));
-    if (stack.Empty()) return FLT_ERR_NOMEM;
 
     LzwDecoder decoder;
-    LzwDecoderInit(&decoder, minCodeSize, table.Get(), stack.Get());
+    LzwDecoderInit(&decoder, minCodeSize, blocks.Bytes() + LZW_STACK_BYTES, blocks.Bytes());
     bool interlaced = (state->image.imageFlags & GIF_INTERLACED) != 0;
-    int32_t result = DecodeRows(request, stream, &decoder, row.Bytes(), interlaced, collect);
-    FinishImageData(request, stream, decoder.codes, result, state);
+    int32_t result = DecodeRows(request, reader, &decoder, row, interlaced, collect);
+    FinishImageData(reader, decoder.codes, result, state);
     return result;
 }
 
@@ -106,11 +107,15 @@ int32_t DecodePage(const LoadRequest* request, BitmapStorage* collected) {
     BitmapRowAccess collecting;  // ends after the stream is closed
     OpenStream stream(StreamOpen(request->fileName, STREAM_MODE_READ, STREAM_PERMIT_READ));
     if (stream.Failed()) return FLT_ERR_OPEN;
+    KernelBlock buffer(KernAlloc(STREAM_BUFFER_BYTES));
+    if (buffer.Empty()) return FLT_ERR_NOMEM;
+    StreamReader reader;
+    StreamReaderInit(&reader, stream.Handle(), buffer.Bytes(), STREAM_BUFFER_BYTES);
 
     ReadCache* cache = request->readCache;
     if (cache->streamState == nullptr) {
         if (request->fileOptions == nullptr || request->fileInfo == nullptr) return FLT_ERR_PARAM;
-        int32_t result = WalkStream(request, stream.Handle(), request->fileOptions, request->fileInfo, cache);
+        int32_t result = WalkStream(&reader, request->fileOptions, request->fileInfo, cache);
         if (result != FLT_OK) return result;
     }
     GifStreamState* state = static_cast<GifStreamState*>(cache->streamState);
@@ -118,14 +123,14 @@ int32_t DecodePage(const LoadRequest* request, BitmapStorage* collected) {
     uint8_t transparentIndex = 0;
     if (state->gceOffset != 0) {
         GraphicControl control;
-        int32_t result = ReadGraphicControl(stream.Handle(), state->gceOffset, &control);
+        int32_t result = ReadGraphicControl(&reader, state->gceOffset, &control);
         if (result != FLT_OK) return result;
         ApplyGraphicControl(bitmap, control);
         transparentIndex = control.transparentIndex;
     }
-    if (!SeekTo(stream.Handle(), state->dataOffset)) return FLT_ERR_READ;
+    if (!ReaderSeek(&reader, state->dataOffset)) return FLT_ERR_READ;
     PagePalette palette;
-    int32_t result = ReadPagePalette(stream.Handle(), state, bitmap->bitsPerPixel, &palette);
+    int32_t result = ReadPagePalette(&reader, state, bitmap->bitsPerPixel, &palette);
     if (result != FLT_OK) return result;
 
     bool interlaced = (state->image.imageFlags & GIF_INTERLACED) != 0;
@@ -138,8 +143,8 @@ int32_t DecodePage(const LoadRequest* request, BitmapStorage* collected) {
     }
     DescribeLoadedBitmap(bitmap, palette, transparentIndex, state->image);
 
-    if (state->plainTextPage) return RenderPlainTextPage(request, stream.Handle(), state);
-    return DecodeImage(request, stream.Handle(), state, collect);
+    if (state->plainTextPage) return RenderPlainTextPage(request, &reader, state);
+    return DecodeImage(request, &reader, state, collect);
 }
 
 // Delivers the collected rows of an interlaced page top to bottom.

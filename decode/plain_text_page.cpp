@@ -10,8 +10,7 @@
 #include "decode/row_delivery.h"
 #include "frame/guards.h"
 #include "frame/kernel_library.h"
-#include "gifread/stream_reading.h"
-#include "gifread/sub_blocks.h"
+#include "gifread/block_walk.h"
 #include "platform/platform.h"
 
 namespace {
@@ -62,9 +61,8 @@ uint32_t RowBufferBytes(const BitmapDescriptor* bitmap, int32_t gridWidth) {
 // The page's data ends with its text: describing the next page resumes there.
 // Set only once the whole chain has been read, so that a failed load leaves
 // the walker to find the next page by the grammar.
-void RecordResumeOffset(int32_t stream, GifStreamState* state) {
-    int32_t position = CurrentPosition(stream);
-    if (position > 0) state->resumeOffset = position;
+void RecordResumeOffset(const StreamReader* reader, GifStreamState* state) {
+    state->resumeOffset = ReaderPosition(reader);
 }
 
 // Lays the text out one character a cell, left to right and top to bottom,
@@ -97,20 +95,20 @@ void ExpandTextRow(uint8_t* row, const TextGrid& grid, int32_t bitsPerPixel) {
 
 // A grid without pixels: no rows, but the text is passed over so that the
 // next page is found after it.
-int32_t PassOverText(const LoadRequest* request, int32_t stream, GifStreamState* state) {
-    int32_t result = ReadSubBlocks(request, stream, nullptr, nullptr);
-    if (result != 1) return result;
-    RecordResumeOffset(stream, state);
+int32_t PassOverText(StreamReader* reader, GifStreamState* state) {
+    int32_t result = PassOverSubBlocks(reader);
+    if (result != FLT_OK) return result;
+    RecordResumeOffset(reader, state);
     return FLT_OK;
 }
 
 }  // namespace
 
-int32_t RenderPlainTextPage(const LoadRequest* request, int32_t stream, GifStreamState* state) {
+int32_t RenderPlainTextPage(const LoadRequest* request, StreamReader* reader, GifStreamState* state) {
     TextGrid grid = GridOf(state->plainText);
     // No surface can be made for a negative size, as for a failed creation.
     if (grid.width < 0 || grid.height < 0) return FLT_ERR_NOMEM;
-    if (grid.width == 0 || grid.height == 0) return PassOverText(request, stream, state);
+    if (grid.width == 0 || grid.height == 0) return PassOverText(reader, state);
 
     BitmapDescriptor* bitmap = request->bitmap;
     uint32_t rowBytes = RowBufferBytes(bitmap, grid.width);
@@ -123,10 +121,10 @@ int32_t RenderPlainTextPage(const LoadRequest* request, int32_t stream, GifStrea
     if (bits.Empty()) return FLT_ERR_NOMEM;
     uint8_t* gathered = nullptr;
     int32_t length = 0;
-    int32_t result = ReadSubBlocks(request, stream, &gathered, &length);
-    if (result != 1) return result;
+    int32_t result = ReadSubBlocks(reader, &gathered, &length);
+    if (result != FLT_OK) return result;
     KernelBlock text(gathered);
-    RecordResumeOffset(stream, state);
+    RecordResumeOffset(reader, state);
 
     DrawingSurface surface(PlatformCreateTextSurface(grid.width, grid.height, grid.cellWidth, grid.cellHeight));
     if (surface.Empty()) return FLT_ERR_NOMEM;

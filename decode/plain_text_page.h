@@ -4,12 +4,13 @@
 #define GIFFLT_PLAIN_TEXT_PAGE_H
 
 #include "frame/host_records.h"
+#include "frame/stream_reader.h"
 #include "gifread/gif_records.h"
 
 // Continues a load once the page loader has applied the graphic control
 // extension, the palette, the position and the fixed bitmap fields. The
-// stream stands at the state's dataOffset, the first text sub-block. Returns
+// reader stands at the state's dataOffset, the first text sub-block. Returns
 // the load's result; the caller closes the stream.
-int32_t RenderPlainTextPage(const LoadRequest* request, int32_t stream, GifStreamState* state);
+int32_t RenderPlainTextPage(const LoadRequest* request, StreamReader* reader, GifStreamState* state);
 
 #endif

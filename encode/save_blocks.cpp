@@ -8,10 +8,6 @@
 
 namespace {
 
-const uint8_t LOOPING_IDENTIFIER[GIF_APPLICATION_ID_BYTES] = {'N', 'E', 'T', 'S', 'C', 'A',
-                                                              'P', 'E', '2', '.', '0'};
-
-enum : uint8_t { GCE_USER_INPUT = 0x02, GCE_TRANSPARENT = 0x01 };
 enum : uint32_t { GIF_LONGEST_DELAY = 0xFFFF };  // hundredths of a second
 
 // 21 FF, the identifier's sub-block, the loop block and the terminator.
@@ -36,7 +32,7 @@ uint8_t ColorIndex(uint32_t color, const PaletteEntry* palette, int32_t bits) {
 int32_t WriteLoopingExtension(int32_t stream, uint32_t loopCount) {
     int32_t result = WriteExtensionIntroducer(stream, GIF_LABEL_APPLICATION);
     if (result != FLT_OK) return result;
-    result = WriteSubBlocks(stream, LOOPING_IDENTIFIER, GIF_APPLICATION_ID_BYTES, false);
+    result = WriteSubBlocks(stream, GIF_LOOPING_IDENTIFIER, GIF_APPLICATION_ID_BYTES, false);
     if (result != FLT_OK) return result;
     const uint8_t loopBlock[GIF_LOOP_BLOCK_BYTES] = {1, static_cast<uint8_t>(loopCount),
                                                      static_cast<uint8_t>(loopCount >> 8)};
@@ -48,8 +44,8 @@ int32_t WriteGraphicControl(int32_t stream, const BitmapDescriptor* prepared, co
     if (result != FLT_OK) return result;
     bool transparent = (prepared->bitmapFlags & BITMAP_TRANSPARENT) != 0;
     uint8_t packed = static_cast<uint8_t>((prepared->disposal & 7) << 2);
-    if (prepared->bitmapFlags & BITMAP_USER_INPUT) packed |= GCE_USER_INPUT;
-    if (transparent) packed |= GCE_TRANSPARENT;
+    if (prepared->bitmapFlags & BITMAP_USER_INPUT) packed |= GIF_CONTROL_USER_INPUT;
+    if (transparent) packed |= GIF_CONTROL_TRANSPARENT;
     // Milliseconds to hundredths; a delay longer than the field holds stays
     // the longest it holds rather than wrapping round to a short one.
     uint32_t delay = prepared->delay / 10;

@@ -37,10 +37,12 @@ struct SaveTarget {
 // file that cannot be opened for reading and writing, or that is empty, is
 // created anew; so is every file the save does not add to.
 //
+// buffer holds STREAM_BUFFER_BYTES for reading the existing file.
+//
 // Returns FLT_OK with target->stream open, or, with no stream left open,
 // FLT_ERR_FORMAT for an existing file that fails the check, FLT_ERR_BPP for one
 // whose table bits differ (both files are left untouched), FLT_ERR_CREATE when
 // the new file cannot be opened.
-int32_t OpenSaveTarget(const SaveRequest* request, SaveTarget* target);
+int32_t OpenSaveTarget(const SaveRequest* request, uint8_t* buffer, SaveTarget* target);
 
 #endif

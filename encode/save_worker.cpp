@@ -8,6 +8,7 @@
 #include "encode/save_target.h"
 #include "encode/stream_writing.h"
 #include "frame/guards.h"
+#include "frame/stream_reader.h"
 #include "frame/thread_settings.h"
 #include "frame/workers.h"
 #include "gifread/gif_records.h"
@@ -67,6 +68,7 @@ int32_t SavePage(SaveRequest* request) {
     KernelBlock rowBuffer;
     KernelBlock hashKeys;
     KernelBlock hashCodes;
+    KernelBlock streamBuffer;
     OpenStream stream(STREAM_OPEN_FAILED);
 
     int32_t prepareResult = lent.Prepare();
@@ -90,9 +92,11 @@ int32_t SavePage(SaveRequest* request) {
     if (hashKeys.Empty()) return FLT_ERR_NOMEM;
     hashCodes.Reset(KernAlloc(LZW_HASH_TABLE_BYTES));
     if (hashCodes.Empty()) return FLT_ERR_NOMEM;
+    streamBuffer.Reset(KernAlloc(STREAM_BUFFER_BYTES));
+    if (streamBuffer.Empty()) return FLT_ERR_NOMEM;
 
     SaveTarget target;
-    int32_t result = OpenSaveTarget(request, &target);
+    int32_t result = OpenSaveTarget(request, streamBuffer.Bytes(), &target);
     if (result != FLT_OK) return result;
     stream.Adopt(target.stream);
 

@@ -41,6 +41,10 @@ enum : uint32_t {
     GIF_STREAM_STATE_BYTES = 1096,  // the size the state is allocated with
 };
 
+// The identifier of the looping application extension.
+inline constexpr uint8_t GIF_LOOPING_IDENTIFIER[GIF_APPLICATION_ID_BYTES] = {'N', 'E', 'T', 'S', 'C', 'A',
+                                                                             'P', 'E', '2', '.', '0'};
+
 #pragma pack(push, 1)
 
 struct GifScreenHeader {

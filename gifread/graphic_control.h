@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include "frame/stream_reader.h"
+
 struct GraphicControl {
     uint8_t packed;  // disposal in bits 2 to 4, user input bit 1, transparency bit 0
     uint16_t delay;  // hundredths of a second
@@ -12,8 +14,7 @@ struct GraphicControl {
 };
 
 // Reads the extension whose size byte stands at offset. Returns FLT_OK,
-// FLT_ERR_READ (also for a seek that does not land there) or FLT_ERR_FORMAT
-// (a size other than 4).
-int32_t ReadGraphicControl(int32_t stream, int32_t offset, GraphicControl* control);
+// FLT_ERR_READ or FLT_ERR_FORMAT (a size other than 4).
+int32_t ReadGraphicControl(StreamReader* reader, int32_t offset, GraphicControl* control);
 
 #endif

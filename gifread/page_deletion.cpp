@@ -2,6 +2,8 @@
 // the gap its byte range leaves. The header, the screen descriptor and the
 // global colour table stay as they are; nothing else is rewritten.
 #include "frame/guards.h"
+#include "frame/kernel_library.h"
+#include "frame/stream_reader.h"
 #include "frame/thread_settings.h"
 #include "frame/workers.h"
 #include "gifread/page_locator.h"
@@ -11,8 +13,11 @@ int32_t DeletePage(DeletePageRequest* request) {
     if (!InstallSettings(request->threadSettings)) return FLT_ERR_NOMEM;
     OpenStream stream(StreamOpen(request->fileName, STREAM_MODE_READ_WRITE, STREAM_PERMIT_WRITE));
     if (stream.Failed()) return FLT_ERR_CREATE;
-    int32_t first = 0;
-    int32_t last = 0;
-    if (LocatePage(request, stream.Handle(), request->pageNumber, &first, &last) != 1) return FLT_ERR_PAGE;
-    return MoveTail(stream.Handle(), last + 1, first);
+    KernelBlock buffer(KernAlloc(STREAM_BUFFER_BYTES));
+    if (buffer.Empty()) return FLT_ERR_NOMEM;
+    StreamReader reader;
+    StreamReaderInit(&reader, stream.Handle(), buffer.Bytes(), STREAM_BUFFER_BYTES);
+    PageRange page;
+    if (!LocatePage(&reader, request->pageNumber, &page)) return FLT_ERR_PAGE;
+    return MoveTail(stream.Handle(), page.last + 1, page.first);
 }

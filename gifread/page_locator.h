@@ -7,13 +7,17 @@
 
 #include <stdint.h>
 
+#include "frame/stream_reader.h"
+#include "gifread/page_bounds.h"
+
 // Pages are counted and bounded as gifread/page_bounds.h tells; for PAGE_LAST
-// the last byte is the one before the point where the block walk ended, so
-// that blocks behind the last image go with it.
+// the last byte is the one before the point where the block walk ended (the
+// trailer, a zero byte, a byte that is no introducer or the end of the file),
+// so that blocks behind the last image go with it.
 //
-// Returns 1 with *first and *last stored, or 0 when the page is not there, the
-// file breaks off before it, or a stream read or position fails. The stream is
-// read from offset 0 and left at no particular position.
-int32_t LocatePage(const void* request, int32_t stream, int32_t pageNumber, int32_t* first, int32_t* last);
+// Returns true with *page stored, or false when the page is not there, the
+// file breaks off before it, or a stream call fails. The file is read from
+// offset 0.
+bool LocatePage(StreamReader* reader, int32_t pageNumber, PageRange* page);
 
 #endif

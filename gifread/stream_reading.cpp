@@ -19,10 +19,10 @@ void TriplesToPalette(const uint8_t* triples, int32_t count, PaletteEntry* palet
     }
 }
 
-bool ReadColorTable(int32_t stream, int32_t count, PaletteEntry* palette) {
+bool ReadColorTable(StreamReader* reader, int32_t count, PaletteEntry* palette) {
     uint8_t triples[3 * 256];
     if (count < 0 || count > 256) return false;
-    if (!ReadExact(stream, triples, 3 * count)) return false;
+    if (!ReadBytes(reader, triples, 3 * count)) return false;
     TriplesToPalette(triples, count, palette);
     return true;
 }

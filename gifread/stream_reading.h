@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "frame/host_records.h"
+#include "frame/stream_reader.h"
 
 // True when the read delivered exactly count bytes.
 bool ReadExact(int32_t stream, void* buffer, int32_t count);
@@ -20,7 +21,7 @@ bool SeekTo(int32_t stream, int32_t offset);
 // Turns count red, green, blue triples into palette entries blue, green, red, 0.
 void TriplesToPalette(const uint8_t* triples, int32_t count, PaletteEntry* palette);
 
-// Reads a colour table of count entries from the stream into palette.
-bool ReadColorTable(int32_t stream, int32_t count, PaletteEntry* palette);
+// Reads a colour table of count entries (at most 256) into palette.
+bool ReadColorTable(StreamReader* reader, int32_t count, PaletteEntry* palette);
 
 #endif

@@ -3,13 +3,9 @@
 #include <string.h>
 
 #include "frame/kernel_library.h"
-#include "frame/stream_io.h"
-#include "gifread/stream_reading.h"
-#include "gifread/sub_blocks.h"
+#include "gifread/block_walk.h"
 
 namespace {
-
-const uint8_t LOOPING_IDENTIFIER[GIF_APPLICATION_ID_BYTES] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
 
 // Where a walk stands: the pages counted so far and the graphic control
 // extension waiting for the next page, with the bits its transparent index
@@ -20,31 +16,17 @@ struct WalkPosition {
     uint8_t pendingIndexBits;
 };
 
-// Reads the header, the logical screen descriptor and the global colour table
-// into a fresh state.
-int32_t ParseHead(int32_t stream, GifStreamState* state) {
-    if (!SeekTo(stream, 0)) return FLT_ERR_READ;
-    if (!ReadExact(stream, &state->screen, GIF_SCREEN_HEADER_BYTES)) return FLT_ERR_READ;
-    if (memcmp(state->screen.signature, "GIF", 3) != 0) return FLT_ERR_FORMAT;
-    if (state->screen.screenFlags & GIF_COLOR_TABLE_PRESENT) {
-        if (!ReadColorTable(stream, ColorTableEntries(state->screen.screenFlags), state->globalPalette)) {
-            return FLT_ERR_READ;
-        }
-    }
-    return FLT_OK;
-}
-
-// Sets the walk's start from a cached state. Returns FLT_OK, with *describeNow
-// set when the state already stands at the requested page.
-int32_t PositionFromCache(int32_t stream, const ReadCache* cache, GifStreamState* state, WalkPosition* position,
-                          bool* describeNow) {
+// Sets the walk's start from a cached state. Sets *describeNow when the state
+// already stands at the requested page.
+bool PositionFromCache(StreamReader* reader, const ReadCache* cache, GifStreamState* state, WalkPosition* position,
+                       bool* describeNow) {
     int32_t current = cache->lastInfo != nullptr ? cache->lastInfo->pageNumber : 0;
     int32_t requested = cache->requestedPage;
     *describeNow = false;
     if (cache->lastInfo != nullptr && requested == current) {
         *describeNow = true;
         position->pagesMet = current;
-        return FLT_OK;
+        return true;
     }
     int32_t target = 0;
     if (cache->lastInfo != nullptr && state->resumeOffset != 0 && requested == current + 1) {
@@ -64,7 +46,7 @@ int32_t PositionFromCache(int32_t stream, const ReadCache* cache, GifStreamState
         position->pendingGceOffset = state->firstGceOffset;
         position->pendingIndexBits = state->firstTransparentIndexBits;
     }
-    return SeekTo(stream, target) ? FLT_OK : FLT_ERR_READ;
+    return ReaderSeek(reader, target);
 }
 
 // Records a page met at blockOffset; returns true when the walk stops there.
@@ -85,129 +67,102 @@ bool MeetPage(GifStreamState* state, WalkPosition* position, int32_t blockOffset
     return position->pagesMet >= options->pageNumber;
 }
 
-// Where a block began, given how many of its bytes have been read; -1 when
-// the stream's position is not to be had. Any position below that count is a
-// failed query: the callback may answer with any negative value.
-int32_t BlockStart(int32_t stream, int32_t bytesRead) {
-    int32_t position = CurrentPosition(stream);
-    return position < bytesRead ? -1 : position - bytesRead;
-}
-
-// An image descriptor: the 0x2C byte has been read.
-int32_t WalkImage(const void* request, int32_t stream, GifStreamState* state, WalkPosition* position,
-                  const FileOptions* options, bool* stop) {
-    int32_t blockOffset = BlockStart(stream, 1);
-    if (blockOffset < 0) return FLT_ERR_READ;
-    if (!ReadExact(stream, &state->image, GIF_IMAGE_DESCRIPTOR_BYTES)) return FLT_ERR_READ;
-    state->plainTextPage = 0;
-    *stop = MeetPage(state, position, blockOffset, blockOffset + 1 + GIF_IMAGE_DESCRIPTOR_BYTES, options);
-    if (*stop) return FLT_OK;
-    // A failed seek over the table or the code size would leave the walk
-    // reading table or data bytes as blocks, and describing pages that are
-    // not there.
-    return SkipImageData(request, stream, state->image.imageFlags);
-}
-
-// A plain-text extension: the 0x21 and the label have been read.
-int32_t WalkPlainText(const void* request, int32_t stream, GifStreamState* state, WalkPosition* position,
+// A plain-text extension: its label has been read.
+int32_t WalkPlainText(StreamReader* reader, const GifBlock& block, GifStreamState* state, WalkPosition* position,
                       const FileOptions* options, bool* stop) {
-    int32_t blockOffset = BlockStart(stream, 2);
-    if (blockOffset < 0) return FLT_ERR_READ;
     uint8_t size = 0;
-    if (!ReadByte(stream, &size)) return FLT_ERR_READ;
+    if (!ReadOneByte(reader, &size)) return FLT_ERR_READ;
     if (size != GIF_PLAIN_TEXT_BLOCK_BYTES) return FLT_ERR_FORMAT;
-    if (!ReadExact(stream, &state->plainText, GIF_PLAIN_TEXT_BLOCK_BYTES)) return FLT_ERR_READ;
+    if (!ReadBytes(reader, &state->plainText, GIF_PLAIN_TEXT_BLOCK_BYTES)) return FLT_ERR_READ;
     state->image.left = state->plainText.gridLeft;
     state->image.top = state->plainText.gridTop;
     state->image.width = state->plainText.gridWidth;
     state->image.height = state->plainText.gridHeight;
     state->image.imageFlags = 0;
     state->plainTextPage = 1;
-    *stop = MeetPage(state, position, blockOffset, blockOffset + 3 + GIF_PLAIN_TEXT_BLOCK_BYTES, options);
+    *stop = MeetPage(state, position, block.offset, ReaderPosition(reader), options);
     if (*stop) return FLT_OK;
-    return ReadSubBlocks(request, stream, nullptr, nullptr);
+    return PassOverSubBlocks(reader);
 }
 
-// An application extension: the looping extension is read, any other skipped.
-int32_t WalkApplication(const void* request, int32_t stream, GifStreamState* state) {
+// An application extension: the looping extension is read, any other passed
+// over.
+int32_t WalkApplication(StreamReader* reader, GifStreamState* state) {
     uint8_t size = 0;
-    if (!ReadByte(stream, &size)) return FLT_ERR_READ;
+    if (!ReadOneByte(reader, &size)) return FLT_ERR_READ;
     // A size byte of 0 is the block terminator: the extension ends here, as
     // the page locator and the comment reader read it too.
     if (size == 0) return FLT_OK;
     if (size > GIF_APPLICATION_ID_BYTES) return FLT_ERR_FORMAT;
     uint8_t identifier[GIF_APPLICATION_ID_BYTES];
-    if (!ReadExact(stream, identifier, size)) return FLT_ERR_READ;
-    if (size == GIF_APPLICATION_ID_BYTES && memcmp(identifier, LOOPING_IDENTIFIER, size) == 0) {
+    if (!ReadBytes(reader, identifier, size)) return FLT_ERR_READ;
+    if (size == GIF_APPLICATION_ID_BYTES && memcmp(identifier, GIF_LOOPING_IDENTIFIER, size) == 0) {
         uint8_t loopSize = 0;
-        if (!ReadByte(stream, &loopSize)) return FLT_ERR_READ;
+        if (!ReadOneByte(reader, &loopSize)) return FLT_ERR_READ;
         if (loopSize != GIF_LOOP_BLOCK_BYTES) return FLT_ERR_FORMAT;
-        if (!ReadExact(stream, state->loopBlock, GIF_LOOP_BLOCK_BYTES)) return FLT_ERR_READ;
+        if (!ReadBytes(reader, state->loopBlock, GIF_LOOP_BLOCK_BYTES)) return FLT_ERR_READ;
         state->looping = 1;
     }
-    return ReadSubBlocks(request, stream, nullptr, nullptr);
+    return PassOverSubBlocks(reader);
 }
 
 // A graphic control extension, its size byte standing next: read for the
 // bits its transparent index needs, and passed over.
-int32_t WalkGraphicControl(const void* request, int32_t stream, WalkPosition* position) {
+int32_t WalkGraphicControl(StreamReader* reader, WalkPosition* position) {
     position->pendingIndexBits = 0;
     uint8_t size = 0;
-    if (!ReadByte(stream, &size)) return FLT_ERR_READ;
+    if (!ReadOneByte(reader, &size)) return FLT_ERR_READ;
     if (size == 0) return FLT_OK;
     if (size == GIF_GRAPHIC_CONTROL_BYTES) {
         uint8_t fields[GIF_GRAPHIC_CONTROL_BYTES];
-        if (!ReadExact(stream, fields, GIF_GRAPHIC_CONTROL_BYTES)) return FLT_ERR_READ;
+        if (!ReadBytes(reader, fields, GIF_GRAPHIC_CONTROL_BYTES)) return FLT_ERR_READ;
         position->pendingIndexBits = TransparentIndexBits(fields[0], fields[3]);
-    } else if (StreamSeek(stream, size, STREAM_ORIGIN_CURRENT) < 0) {
+    } else if (!ReaderSkip(reader, size)) {
         return FLT_ERR_READ;
     }
-    return ReadSubBlocks(request, stream, nullptr, nullptr);
+    return PassOverSubBlocks(reader);
 }
 
-int32_t WalkExtension(const void* request, int32_t stream, GifStreamState* state, WalkPosition* position,
-                      const FileOptions* options, bool* stop) {
-    uint8_t label = 0;
-    if (!ReadByte(stream, &label)) return FLT_ERR_READ;
-    switch (label) {
-        case GIF_LABEL_PLAIN_TEXT:
-            return WalkPlainText(request, stream, state, position, options, stop);
-        case GIF_LABEL_GRAPHIC_CONTROL: {
-            int32_t sizeOffset = CurrentPosition(stream);
-            if (sizeOffset < 0) return FLT_ERR_READ;
-            state->gceOffset = 0;
-            position->pendingGceOffset = sizeOffset;
-            return WalkGraphicControl(request, stream, position);
-        }
-        case GIF_LABEL_APPLICATION:
-            return WalkApplication(request, stream, state);
-        default:
-            return ReadSubBlocks(request, stream, nullptr, nullptr);
-    }
-}
-
-// Walks block by block until the requested page or the trailer.
-int32_t WalkBlocks(const void* request, int32_t stream, GifStreamState* state, WalkPosition* position,
-                   const FileOptions* options, ReadCache* cache) {
+// Walks block by block until the requested page or the trailer (a zero byte
+// in its place too); a stream that ends first is a failed read.
+int32_t WalkBlocks(StreamReader* reader, GifStreamState* state, WalkPosition* position, const FileOptions* options,
+                   ReadCache* cache) {
     for (;;) {
-        uint8_t introducer = 0;
-        if (!ReadByte(stream, &introducer)) return FLT_ERR_READ;
-        if (introducer == 0x00) introducer = GIF_TRAILER;
+        GifBlock block;
+        int32_t result = NextBlock(reader, &block);
+        if (result != FLT_OK) return result;
         bool stop = false;
-        int32_t result = FLT_OK;
-        switch (introducer) {
-            case GIF_IMAGE_SEPARATOR:
-                result = WalkImage(request, stream, state, position, options, &stop);
+        switch (block.kind) {
+            case GIF_BLOCK_IMAGE:
+                state->image = block.image;
+                state->plainTextPage = 0;
+                stop = MeetPage(state, position, block.offset, ReaderPosition(reader), options);
+                // The data is passed over by checked skips: a walk that went
+                // on from inside a table or the data would describe pages
+                // that are not there.
+                if (!stop) result = PassOverImageData(reader, block.image);
                 break;
-            case GIF_EXTENSION_INTRODUCER:
-                result = WalkExtension(request, stream, state, position, options, &stop);
+            case GIF_BLOCK_PLAIN_TEXT:
+                result = WalkPlainText(reader, block, state, position, options, &stop);
                 break;
-            case GIF_TRAILER:
+            case GIF_BLOCK_GRAPHIC_CONTROL:
+                state->gceOffset = 0;
+                position->pendingGceOffset = ReaderPosition(reader);
+                result = WalkGraphicControl(reader, position);
+                break;
+            case GIF_BLOCK_APPLICATION:
+                result = WalkApplication(reader, state);
+                break;
+            case GIF_BLOCK_COMMENT:
+            case GIF_BLOCK_OTHER_EXTENSION:
+                result = PassOverSubBlocks(reader);
+                break;
+            case GIF_BLOCK_END:
+                if (block.end == GIF_END_OF_STREAM) return FLT_ERR_READ;
+                if (block.end == GIF_END_NOT_A_BLOCK) return FLT_ERR_FORMAT;
                 if (position->pagesMet == 0) return FLT_ERR_FORMAT;
                 if (cache != nullptr) cache->pageCount = position->pagesMet;
                 return FLT_OK;
-            default:
-                return FLT_ERR_FORMAT;
         }
         if (result != FLT_OK) return result;
         if (stop) return FLT_OK;
@@ -270,21 +225,26 @@ void DropState(GifStreamState* state, ReadCache* cache) {
 }
 
 // The walk proper, after any counting pass.
-int32_t WalkToPage(const void* request, int32_t stream, FileOptions* options, FileInfo* info, ReadCache* cache,
-                   bool counted, int32_t totalPages) {
+int32_t WalkToPage(StreamReader* reader, FileOptions* options, FileInfo* info, ReadCache* cache, bool counted,
+                   int32_t totalPages) {
     WalkPosition position = {0, 0, 0};
     GifStreamState* state = nullptr;
     bool describeNow = false;
     int32_t result = FLT_OK;
     if (cache != nullptr && cache->streamState != nullptr) {
         state = static_cast<GifStreamState*>(cache->streamState);
-        result = PositionFromCache(stream, cache, state, &position, &describeNow);
+        result = PositionFromCache(reader, cache, state, &position, &describeNow) ? FLT_OK : FLT_ERR_READ;
     } else {
         state = static_cast<GifStreamState*>(KernCallocCache(GIF_STREAM_STATE_BYTES, 1));
         if (state == nullptr) return FLT_ERR_NOMEM;
-        result = ParseHead(stream, state);
+        result = ReadGifHead(reader, &state->screen, state->globalPalette);
     }
-    if (result == FLT_OK && !describeNow) result = WalkBlocks(request, stream, state, &position, options, cache);
+    if (result == FLT_OK && !describeNow) {
+        result = WalkBlocks(reader, state, &position, options, cache);
+        // The host's handle is left where the walk stopped, as if the walk
+        // had read it a block at a time.
+        if (result == FLT_OK && !ReaderLeaveStream(reader)) result = FLT_ERR_READ;
+    }
     if (result != FLT_OK) {
         DropState(state, cache);
         return result;
@@ -298,7 +258,7 @@ int32_t WalkToPage(const void* request, int32_t stream, FileOptions* options, Fi
 
 }  // namespace
 
-int32_t WalkStream(const void* request, int32_t stream, FileOptions* options, FileInfo* info, ReadCache* cache) {
+int32_t WalkStream(StreamReader* reader, FileOptions* options, FileInfo* info, ReadCache* cache) {
     bool counted = false;
     int32_t totalPages = 0;
     if (cache != nullptr && (cache->cacheFlags & CACHE_COUNT_PAGES)) {
@@ -308,14 +268,20 @@ int32_t WalkStream(const void* request, int32_t stream, FileOptions* options, Fi
         options->pageNumber = COUNT_ALL_PAGES;
         FileInfo countInfo;
         memset(&countInfo, 0, sizeof countInfo);
-        int32_t result = WalkToPage(request, stream, options, &countInfo, nullptr, false, 0);
+        int32_t result = WalkToPage(reader, options, &countInfo, nullptr, false, 0);
         options->pageNumber = requestedPage;
         if (result != FLT_OK) {
-            if (cache->streamState != nullptr) DropState(static_cast<GifStreamState*>(cache->streamState), cache);
+            ForgetCachedState(cache);
             return result;
         }
         counted = true;
         totalPages = countInfo.pageNumber;
     }
-    return WalkToPage(request, stream, options, info, cache, counted, totalPages);
+    return WalkToPage(reader, options, info, cache, counted, totalPages);
+}
+
+void ForgetCachedState(ReadCache* cache) {
+    if (cache != nullptr && cache->streamState != nullptr) {
+        DropState(static_cast<GifStreamState*>(cache->streamState), cache);
+    }
 }

@@ -119,7 +119,7 @@ TEST(Comment, NullBufferCountsWithoutGathering) {
     files.clearLog();
     int32_t before = PixkernAllocationCount();
     EXPECT_EQ(call.run(1), 300);
-    EXPECT_EQ(PixkernAllocationCount(), before);
+    EXPECT_EQ(PixkernAllocationCount(), before + 1) << "the stream's buffer only";
     ExpectClosed(files);
 }
 
@@ -280,7 +280,7 @@ TEST(Comment, EachAllocationOfTheTextFailsInTurn) {
     int32_t before = PixkernAllocationCount();
     ASSERT_EQ(call.run(1), 300);
     int32_t allocations = PixkernAllocationCount() - before;
-    ASSERT_EQ(allocations, 3) << "one block grown by each of the three sub-blocks";
+    ASSERT_EQ(allocations, 4) << "the stream's buffer, then one block grown by each of the three sub-blocks";
     for (int32_t nth = 1; nth <= allocations; ++nth) {
         SCOPED_TRACE(nth);
         files.clearLog();
@@ -328,13 +328,15 @@ TEST(Comment, EachReadFailsInTurn) {
     }
 }
 
-// Every seek is checked, also those that pass over a colour table, the
-// minimum code size or a sub-block: a failed one leaves the stream at no known
-// block, so it fails the call. Both tables here hold bytes that read as a
-// comment and an image descriptor, which a walk left standing in a table
-// would report as the comment in force (the local one after a code size and
-// an empty chain). Nothing is left open or held, and the buffer is untouched.
-TEST(Comment, EachSeekFailsInTurn) {
+// Every seek and every read is checked, also where the walk passes over a
+// colour table, the minimum code size or a sub-block: a failed call, or one
+// that answers with another position or count than asked, leaves the stream
+// at no known block, so it fails the call. Both tables here hold bytes that
+// read as a comment and an image descriptor, which a walk left standing in a
+// table would report as the comment in force (the local one after a code size
+// and an empty chain); a long comment puts them in different pieces of the
+// stream. Nothing is left open or held, and the buffer is untouched.
+TEST(Comment, EachSeekAndReadFailsInTurn) {
     std::vector<Rgb> readsAsBlocks = {{0x21, 0xFE, 0x03}, {'b', 'a', 'd'}, {0x00, 0x2C, 0x00}, {0x00, 0x00, 0x00}};
     std::vector<Rgb> localReadsAsBlocks = {{0x00, 0x00, 0x21}, {0xFE, 0x03, 'b'}, {'a', 'd', 0x00}, {0x2C, 0x00, 0x00},
                                            {0x00, 0x00, 0x00}, {0x00, 0x00, 0x00}, {0x00, 0x00, 0x00}, {0x00, 0x00, 0x00}};
@@ -342,7 +344,7 @@ TEST(Comment, EachSeekFailsInTurn) {
                      .header()
                      .screen(2, 2, 4)
                      .colorTable(readsAsBlocks)
-                     .comment(Text(300), 100)
+                     .comment(Text(40000), 250)
                      .imageDescriptorFlags(0, 0, 2, 2, 0x82)
                      .colorTable(localReadsAsBlocks)
                      .imageData(2, LiteralCodeStream(2, OneImage()))
@@ -356,20 +358,22 @@ TEST(Comment, EachSeekFailsInTurn) {
     call.setBuffer(400);
     ASSERT_EQ(call.run(2), 4);
     EXPECT_EQ(call.copied(4), "good");
-    int32_t seeks = files.count(StreamOp::Seek);
-    ASSERT_GE(seeks, 5) << "to the start, over both tables, the code size and a sub-block";
-    for (int32_t nth = 1; nth <= seeks; ++nth) {
-        SCOPED_TRACE(testing::Message() << "seek " << nth);
-        MemoryFiles faulty;
-        faulty.put("page.gif", file);
-        CommentCall failing(faulty);
-        failing.setBuffer(400);
-        faulty.planFault(StreamFault{StreamOp::Seek, false, nth, -1});
-        int32_t liveBlocks = PixkernLiveBlocks();
-        EXPECT_EQ(failing.run(2), FLT_ERR_READ);
-        EXPECT_TRUE(failing.untouched());
-        EXPECT_EQ(PixkernLiveBlocks(), liveBlocks);
-        ExpectClosed(faulty);
+    int32_t calls = files.count(StreamOp::Seek) + files.count(StreamOp::Read);
+    ASSERT_GE(calls, 3) << "the file is read in more than one piece";
+    for (int32_t answer : {-1, 5}) {
+        for (int32_t nth = 1; nth <= calls; ++nth) {
+            SCOPED_TRACE(testing::Message() << "call " << nth << " answers " << answer);
+            MemoryFiles faulty;
+            faulty.put("page.gif", file);
+            CommentCall failing(faulty);
+            failing.setBuffer(400);
+            faulty.planFault(StreamFault{StreamOp::Read, true, nth + 1, answer});  // after the open
+            int32_t liveBlocks = PixkernLiveBlocks();
+            EXPECT_EQ(failing.run(2), FLT_ERR_READ);
+            EXPECT_TRUE(failing.untouched());
+            EXPECT_EQ(PixkernLiveBlocks(), liveBlocks);
+            ExpectClosed(faulty);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "frame/kernel_library.h"
+#include "frame/stream_reader.h"
 #include "host/pixkern/pixkern_control.h"
 #include "tests/support/load_fixtures.h"
 
@@ -454,20 +455,34 @@ TEST(PageLoader, BitsPerPixelOutsideOneToEight) {
     }
 }
 
-// A seek to the graphic control extension or to the image that does not land
-// where it was asked fails the load instead of decoding whatever stands there.
+// A seek that does not land where it was asked fails the load instead of
+// decoding whatever stands there.
 TEST(PageLoader, SeekThatDoesNotLand) {
-    for (int32_t nth : {1, 2}) {
+    Bytes gif = GifBuilder()
+                    .header()
+                    .screen(2, 1, 4)
+                    .colorTable(4)
+                    .graphicControl(0x04, 10, 0)
+                    .image(2, 1, Bytes{0, 1}, 2)
+                    .trailer()
+                    .build();
+    int32_t seeks = 0;
+    {
+        MemoryFiles files;
+        files.put("page.gif", gif);
+        HostFile file(files);
+        ASSERT_EQ(file.describe(1), FLT_OK);
+        HostBitmap bitmap(2, 1, 8);
+        PageLoad load(file, bitmap);
+        files.clearLog();
+        ASSERT_EQ(load.run(), FLT_OK);
+        seeks = files.count(StreamOp::Seek);
+    }
+    ASSERT_GE(seeks, 1);
+    for (int32_t nth = 1; nth <= seeks; ++nth) {
         SCOPED_TRACE(nth);
         MemoryFiles files;
-        files.put("page.gif", GifBuilder()
-                                  .header()
-                                  .screen(2, 1, 4)
-                                  .colorTable(4)
-                                  .graphicControl(0x04, 10, 0)
-                                  .image(2, 1, Bytes{0, 1}, 2)
-                                  .trailer()
-                                  .build());
+        files.put("page.gif", gif);
         HostFile file(files);
         ASSERT_EQ(file.describe(1), FLT_OK);
         HostBitmap bitmap(2, 1, 8);
@@ -479,7 +494,6 @@ TEST(PageLoader, SeekThatDoesNotLand) {
     }
 }
 
-// Without a cached state the load walks to the page the options ask for.
 TEST(PageLoader, WalksWhenNoStateIsCached) {
     Bytes first = PatternPixels(3, 2, 256), second = PatternPixels(3, 2, 7);
     MemoryFiles files;
@@ -564,8 +578,9 @@ TEST(PageLoader, PlainTextPageIsHandedOnAfterItsAttributes) {
     ExpectReleased(files, bitmap);
 }
 
-// The plug-in's own memory stays at one row beside the code table and the
-// pixel stack, also for an interlaced page collected in the bitmap.
+// The plug-in's own memory stays at one row beside the stream's buffer, the
+// code table and the pixel stack, also for an interlaced page collected in
+// the bitmap.
 TEST(PageLoader, MemoryStaysBoundedByOneRow) {
     const int width = 600, height = 400;
     MemoryFiles files;
@@ -579,7 +594,7 @@ TEST(PageLoader, MemoryStaysBoundedByOneRow) {
         PixkernResetPeakBytes();
         ASSERT_EQ(load.run(), FLT_OK);
         EXPECT_EQ(load.rows.size(), static_cast<size_t>(height));
-        EXPECT_LE(PixkernPeakBytes() - before, 32768u + 65536u + 4u * width);
+        EXPECT_LE(PixkernPeakBytes() - before, STREAM_BUFFER_BYTES + 32768u + 65536u + 4u * width);
     }
 }
 

@@ -52,19 +52,19 @@ TEST(PageWalk, TwoHundredPagesOneStepEach) {
             ASSERT_EQ(file.info.pageNumber, page);
             StepReads description = ReadsSince(files, describeStart);
             if (page > 1) {
-                // From the end of the page loaded last: the graphic control
-                // extension (its fields read for the page's depth), then the
-                // descriptor.
+                // From the end of the page loaded last, in one piece; the
+                // host's handle is then put behind the descriptor.
                 EXPECT_EQ(description.firstPosition, pageStarts[page - 1]);
-                EXPECT_EQ(description.reads, 7);
+                EXPECT_EQ(description.reads, 1);
+                EXPECT_EQ(description.seeks, 2);
             }
 
             size_t loadStart = files.log().size();
             PageLoad load(file, bitmap);
             ASSERT_EQ(load.run(), FLT_OK);
             StepReads loading = ReadsSince(files, loadStart);
-            EXPECT_EQ(loading.reads, 6);
-            EXPECT_EQ(loading.seeks, 3);
+            EXPECT_EQ(loading.reads, 1);
+            EXPECT_EQ(loading.seeks, 1);
             EXPECT_EQ(bitmap.descriptor.delay, static_cast<uint32_t>(10 * (page - 1)));
             ASSERT_EQ(load.rows.size(), 2u);
             EXPECT_EQ(DeliveredPixels(load, width)[1], PixelRow(pixels[page - 1], width, 1));

@@ -2,7 +2,6 @@
 // a page, or in place of one.
 #include <gtest/gtest.h>
 
-#include <map>
 
 #include "host/pixkern/pixkern_control.h"
 #include "tests/support/fake_save_host.h"
@@ -171,8 +170,9 @@ TEST(AddingPages, NoCopyBufferLeavesTheAppendedFile) {
         host.options.optionFlags = flags;
         host.options.pageNumber = 2;
         SettleThreadSettings();
-        // The row buffer and the two hash tables come first.
-        PixkernFailAllocation(4);
+        // The row buffer, the two hash tables and the stream's buffer come
+        // first.
+        PixkernFailAllocation(5);
         EXPECT_EQ(host.save(), FLT_ERR_NOMEM);
         PixkernFailAllocation(0);
         EXPECT_EQ(files.get("out.gif"), appended);
@@ -351,28 +351,24 @@ TEST(AddingPages, AnAppendedPageWhosePaletteDiffersGetsALocalTable) {
     }
 }
 
-// The placement works from the pages the check of the file found: every
-// block and sub-block of the existing file is read once, however far the
-// page moves.
+// The placement works from the pages the check of the file found: the
+// existing file is read once, in one piece, before anything is written,
+// however far the page moves.
 TEST(AddingPages, TheExistingFileIsWalkedOnce) {
     const Adding cases[] = {
         {0, OPT_INSERT_PAGE, 1}, {0, OPT_INSERT_PAGE, 3}, {0, OPT_REPLACE_PAGE, 2}, {0, OPT_REPLACE_PAGE, 3}};
+    const int32_t existing = static_cast<int32_t>(ThreeImageGif().build().size());
     for (const Adding& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.optionFlags << " " << c.pageNumber);
         MemoryFiles files;
-        ASSERT_EQ(SaveInto(files, c), FLT_OK) << c.optionFlags << " " << c.pageNumber;
-        std::map<int32_t, int> byteReads;  // one-byte reads by position: introducers, labels, sub-block sizes
+        ASSERT_EQ(SaveInto(files, c), FLT_OK);
+        std::vector<StreamCall> readsBeforeWriting;
         for (const StreamCall& call : files.log()) {
-            if (call.op == StreamOp::Read && call.argument == 1) byteReads[call.position] += 1;
+            if (call.op == StreamOp::Write) break;
+            if (call.op == StreamOp::Read) readsBeforeWriting.push_back(call);
         }
-        int32_t walked = 0;
-        for (const auto& [position, reads] : byteReads) {
-            EXPECT_EQ(reads, 1) << "offset " << position << ", " << c.optionFlags << " " << c.pageNumber;
-            if (position < static_cast<int32_t>(ThreeImageGif().build().size())) walked += 1;
-        }
-        // the looping extension's introducer, label, two sub-block sizes and
-        // terminator; per page the control extension's introducer, label, size
-        // and terminator and the image's introducer, data size and terminator;
-        // the trailer
-        EXPECT_EQ(walked, 5 + 3 * 7 + 1) << c.optionFlags << " " << c.pageNumber;
+        ASSERT_EQ(readsBeforeWriting.size(), 1u);
+        EXPECT_EQ(readsBeforeWriting[0].position, 0);
+        EXPECT_EQ(readsBeforeWriting[0].result, existing);
     }
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "frame/stream_reader.h"
 #include "tests/gifread/info_checks.h"
 #include "tests/support/gif_builder.h"
 #include "tests/support/sample_files.h"
@@ -206,21 +207,27 @@ TEST_F(FileInfoTest, ZeroIntroducerEndsTheStreamLikeATrailer) {
     EXPECT_EQ(file.cache.pageCount, 1);
 }
 
-// Pages before the requested one are passed over by seeking: their colour
-// tables and image data are never read.
-TEST_F(FileInfoTest, PassedPagesAreSeekedOver) {
-    Bytes big = RampPixels(4000, 16);
-    Bytes gif = GifBuilder()
-                    .header()
-                    .screen(80, 50)
-                    .image(80, 50, big, 4, false, 256)
-                    .image(80, 50, big, 4, false, 256)
-                    .image(1, 1, Bytes{0}, 2)
-                    .trailer()
-                    .build();
-    ASSERT_EQ(Describe(gif, 3, false), FLT_OK);
-    EXPECT_EQ(file.info.width, 1);
-    EXPECT_LT(BytesRead(files), 200) << "of " << gif.size() << " bytes";
+// Pages before the requested one cost no stream call of their own: the walk
+// takes their blocks from the buffer, and a file that it holds is read at
+// once; a larger one in pieces of the buffer's size.
+TEST_F(FileInfoTest, PassedPagesCostNoCallsOfTheirOwn) {
+    for (int32_t pixels : {4000, 120000}) {
+        SCOPED_TRACE(pixels);
+        Bytes big = RampPixels(pixels, 16);
+        Bytes gif = GifBuilder()
+                        .header()
+                        .screen(400, 300)
+                        .image(400, pixels / 400, big, 4, false, 256)
+                        .image(400, pixels / 400, big, 4, false, 256)
+                        .image(1, 1, Bytes{0}, 2)
+                        .trailer()
+                        .build();
+        ASSERT_EQ(Describe(gif, 3, false), FLT_OK);
+        EXPECT_EQ(file.info.width, 1);
+        int32_t pieces = static_cast<int32_t>(gif.size() / STREAM_BUFFER_BYTES) + 1;
+        EXPECT_EQ(files.count(StreamOp::Read), pieces) << "of " << gif.size() << " bytes";
+        EXPECT_LE(files.count(StreamOp::Seek), 2);  // to the start, and back to where the walk stopped
+    }
 }
 
 TEST_F(FileInfoTest, CutInsidePageDataStillDescribesThatPage) {

@@ -136,14 +136,20 @@ TEST_F(WalkerFailureTest, FailureAfterACachedWalkFreesTheState) {
     }
 }
 
+// The stream's buffer and then the state are had before anything is read.
 TEST_F(WalkerFailureTest, StateThatCannotBeAllocated) {
     files.put("page.gif", AnimationFile());
-    file.info = PatternInfo();
-    FileInfo before = file.info;
-    PixkernFailAllocation(1);
-    EXPECT_EQ(file.describe(1), FLT_ERR_NOMEM);
-    ExpectNothingLeft(before);
-    EXPECT_TRUE(files.log().empty()) << "nothing is read without a state";
+    for (int32_t nth : {1, 2}) {
+        SCOPED_TRACE(nth);
+        file.info = PatternInfo();
+        FileInfo before = file.info;
+        files.clearLog();
+        PixkernFailAllocation(nth);
+        EXPECT_EQ(file.describe(1), FLT_ERR_NOMEM);
+        PixkernFailAllocation(0);
+        ExpectNothingLeft(before);
+        EXPECT_TRUE(files.log().empty()) << "nothing is read without a state";
+    }
 }
 
 // Every allocation and every read of a call failing in turn: the documented
@@ -212,8 +218,9 @@ Bytes TableThatReadsAsAPage() {
         .build();
 }
 
-// Every seek is checked: one that fails leaves the walk at no known block, so
-// the call fails, leaving no state and no FileInfo behind.
+// Every seek is checked: one that fails, or lands anywhere but where it was
+// sent, leaves the walk at no known block, so the call fails, leaving no state
+// and no FileInfo behind.
 TEST_F(WalkerFailureTest, EachSeekFailingInTurn) {
     struct SeekCase {
         const char* name;
@@ -223,50 +230,22 @@ TEST_F(WalkerFailureTest, EachSeekFailingInTurn) {
     for (const SeekCase& c : {SeekCase{"animation", AnimationFile(), {0, 1, 3}},
                               SeekCase{"table that reads as a page", TableThatReadsAsAPage(), {0, 1}}}) {
         files.put("page.gif", c.gif);
-        for (int32_t cachedPage : c.cachedPages) {
-            for (int32_t nth = 1;; ++nth) {
-                SCOPED_TRACE(testing::Message() << c.name << ", cached page " << cachedPage << ", seek " << nth);
-                FileInfo before = Prepare(CACHE_COUNT_PAGES, cachedPage);
-                files.planFault(StreamFault{StreamOp::Seek, false, nth, -1});
-                int32_t result = file.describe(2);
-                files.clearFaults();
-                if (files.count(StreamOp::Seek) < nth) break;
-                EXPECT_EQ(result, FLT_ERR_READ);
-                ExpectNothingLeft(before);
+        for (int32_t answer : {-1, 3, INT32_MIN}) {
+            for (int32_t cachedPage : c.cachedPages) {
+                for (int32_t nth = 1;; ++nth) {
+                    SCOPED_TRACE(testing::Message() << c.name << ", cached page " << cachedPage << ", seek " << nth
+                                                    << " answers " << answer);
+                    FileInfo before = Prepare(CACHE_COUNT_PAGES, cachedPage);
+                    files.planFault(StreamFault{StreamOp::Seek, false, nth, answer});
+                    int32_t result = file.describe(2);
+                    files.clearFaults();
+                    if (files.count(StreamOp::Seek) < nth) break;
+                    EXPECT_EQ(result, FLT_ERR_READ);
+                    ExpectNothingLeft(before);
+                }
             }
         }
     }
-}
-
-// A position query that answers with a position below zero, however far
-// below, is a failed read: the offsets of the page would be taken from it.
-TEST_F(WalkerFailureTest, PositionsBelowZeroFailTheWalk) {
-    files.put("page.gif", AnimationFile());
-    int32_t queries = 0;
-    for (int32_t answer : {-1, -2, INT32_MIN, INT32_MIN + 1}) {
-        for (int32_t nth = 1;; ++nth) {
-            SCOPED_TRACE(testing::Message() << "answer " << answer << ", seek " << nth);
-            FileInfo before = Prepare(0, 0);
-            files.planFault(StreamFault{StreamOp::Seek, false, nth, answer});
-            int32_t result = file.describe(2);
-            files.clearFaults();
-            if (files.count(StreamOp::Seek) < nth) break;
-            const StreamCall* faulted = nullptr;
-            int32_t seeks = 0;
-            for (const StreamCall& call : files.log()) {
-                if (call.op == StreamOp::Seek && ++seeks == nth) faulted = &call;
-            }
-            ASSERT_NE(faulted, nullptr);
-            if (faulted->argument != 0 || faulted->origin != STREAM_ORIGIN_CURRENT) {
-                if (result == FLT_OK) file.dropState();
-                continue;
-            }
-            ++queries;
-            EXPECT_EQ(result, FLT_ERR_READ);
-            ExpectNothingLeft(before);
-        }
-    }
-    EXPECT_GT(queries, 0);
 }
 
 }  // namespace

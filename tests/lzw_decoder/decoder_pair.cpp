@@ -6,14 +6,17 @@
 #include "decode/lzw_decoder.h"
 #include "frame/kernel_library.h"
 #include "frame/stream_io.h"
+#include "frame/stream_reader.h"
 #include "frame/thread_settings.h"
 #include "tests/lzw_decoder/plain_lzw_decoder.h"
 
 namespace {
 
 const uint8_t ROW_FILL = 0x5A;
-const uint8_t STACK_FILL = 0xA5;  // the stack block is not zero-filled in the loader either
+const uint8_t STACK_FILL = 0xA5;  // neither block is zero-filled in the loader
+const uint8_t TABLE_FILL = 0x5C;
 const int32_t ROW_SLACK = 16;     // bytes after the widest row, which neither may touch
+const int32_t READER_BYTES = 61;  // the stream read in pieces that no sub-block fits
 
 template <typename Decoder, typename Init, typename Decode>
 DecodeTrace Trace(int32_t minCodeSize, const Bytes& data, const std::vector<int32_t>& widths, int32_t rowCount,
@@ -23,6 +26,10 @@ DecodeTrace Trace(int32_t minCodeSize, const Bytes& data, const std::vector<int3
     files.put("data", data);
     if (!InstallSettings(files.settings())) return trace;
     int32_t stream = StreamOpen("data", STREAM_MODE_READ, STREAM_PERMIT_READ);
+    // A small buffer, so that sub-blocks and codes straddle its refills.
+    Bytes buffer(READER_BYTES);
+    StreamReader reader;
+    StreamReaderInit(&reader, stream, buffer.data(), READER_BYTES);
     void* table = KernCalloc(LZW_TABLE_BYTES, 1);
     void* stack = KernAlloc(LZW_STACK_BYTES);
     std::memset(stack, STACK_FILL, LZW_STACK_BYTES);
@@ -33,7 +40,7 @@ DecodeTrace Trace(int32_t minCodeSize, const Bytes& data, const std::vector<int3
     files.clearLog();
     for (int32_t r = 0; r < rowCount; ++r) {
         int32_t width = widths[std::min<size_t>(r, widths.size() - 1)];
-        int32_t result = decode(&decoder, stream, row.data(), width);
+        int32_t result = decode(&decoder, &reader, row.data(), width);
         trace.results.push_back(result);
         trace.rows.push_back(row);
         if (result != FLT_OK) break;
@@ -61,8 +68,15 @@ DecodeTrace PlainTrace(int32_t minCodeSize, const Bytes& data, const std::vector
                                   PlainCodes);
 }
 
+// The plug-in's decoder gets both blocks as the loader has them: not
+// cleared, full of what they held before.
+static void PluginInit(LzwDecoder* decoder, int32_t minCodeSize, void* table, void* stack) {
+    std::memset(table, TABLE_FILL, LZW_TABLE_BYTES);
+    LzwDecoderInit(decoder, minCodeSize, table, stack);
+}
+
 DecodeTrace PluginTrace(int32_t minCodeSize, const Bytes& data, const std::vector<int32_t>& widths, int32_t rowCount) {
-    return Trace<LzwDecoder>(minCodeSize, data, widths, rowCount, LzwDecoderInit, LzwDecodeRow, PluginCodes);
+    return Trace<LzwDecoder>(minCodeSize, data, widths, rowCount, PluginInit, LzwDecodeRow, PluginCodes);
 }
 
 std::string TraceDifference(const DecodeTrace& plain, const DecodeTrace& plugin) {

@@ -5,6 +5,7 @@
 #include "tests/lzw_decoder/plain_lzw_decoder.h"
 #include "frame/kernel_library.h"
 #include "frame/stream_io.h"
+#include "frame/stream_reader.h"
 #include "frame/thread_settings.h"
 #include "tests/lzw_decoder/code_writer.h"
 #include "tests/support/memory_streams.h"
@@ -14,13 +15,15 @@ namespace {
 const uint8_t UNTOUCHED = 0xEE;
 
 // One page's decoding: the stream holds the sub-blocks, the decoder its two
-// blocks.
+// blocks. The stream is read a byte at a time, so that its calls show which
+// bytes the decoder asks for.
 class DecoderRun {
 public:
     DecoderRun(int minCodeSize, const Bytes& subBlocks) {
         files.put("data", subBlocks);
         EXPECT_TRUE(InstallSettings(files.settings()));
         stream = StreamOpen("data", STREAM_MODE_READ, STREAM_PERMIT_READ);
+        StreamReaderInit(&reader, stream, &readerByte, 1, 0);
         table = KernCalloc(LZW_TABLE_BYTES, 1);
         stack = KernAlloc(LZW_STACK_BYTES);
         PlainLzwDecoderInit(&decoder, minCodeSize, table, stack);
@@ -35,12 +38,14 @@ public:
     // Decodes one row of count pixels into a row that starts UNTOUCHED.
     int32_t row(int count, Bytes* pixels) {
         pixels->assign(static_cast<size_t>(count), UNTOUCHED);
-        return PlainLzwDecodeRow(&decoder, stream, pixels->data(), count);
+        return PlainLzwDecodeRow(&decoder, &reader, pixels->data(), count);
     }
 
     MemoryFiles files;
     PlainLzwDecoder decoder{};
     int32_t stream = -1;
+    uint8_t readerByte = 0;
+    StreamReader reader{};
     void* table = nullptr;
     void* stack = nullptr;
 };
@@ -136,9 +141,11 @@ TEST(PlainLzwDecoder, NothingIsDecodedAfterTheEndCode) {
     EXPECT_EQ(run.row(2, &pixels), FLT_OK);
     EXPECT_EQ(pixels, Untouched({}, 2));
     EXPECT_EQ(run.decoder.codes.terminatorSeen, 1);
-    EXPECT_EQ(run.files.count(StreamOp::Read), 5);  // both sub-blocks and the terminator
+    // Both sub-blocks and the terminator are read, and nothing after them.
+    EXPECT_EQ(ReaderPosition(&run.reader), static_cast<int32_t>(subBlocks.size()));
+    size_t calls = run.files.log().size();
     EXPECT_EQ(run.row(1, &pixels), FLT_ERR_READ);
-    EXPECT_EQ(run.files.count(StreamOp::Read), 5);
+    EXPECT_EQ(run.files.log().size(), calls);
     EXPECT_EQ(run.files.count(StreamOp::Seek), 0);
 }
 

@@ -26,16 +26,16 @@ void ResetTable(PlainLzwDecoder* decoder) {
 // A clear code was read, or the first code of the data: the table starts
 // afresh and the first string is a single pixel. Returns that pixel, the end
 // code, or a failure.
-int32_t StartAfresh(PlainLzwDecoder* decoder, int32_t stream, int32_t code) {
+int32_t StartAfresh(PlainLzwDecoder* decoder, StreamReader* reader, int32_t code) {
     LzwCodeReader* codes = &decoder->codes;
     ResetTable(decoder);
     bool firstCodeOfData = codes->fresh && code != codes->clearCode;
     if (!firstCodeOfData) {
-        code = LzwCodeAfterClear(codes, stream);
+        code = LzwCodeAfterClear(codes, reader);
         // Clear codes in a row each start the table afresh.
         while (code == codes->clearCode) {
             ResetTable(decoder);
-            code = LzwCodeAfterClear(codes, stream);
+            code = LzwCodeAfterClear(codes, reader);
         }
         if (code < 0 || code == codes->endCode) return code;
     }
@@ -86,21 +86,21 @@ void PlainLzwDecoderInit(PlainLzwDecoder* decoder, int32_t minCodeSize, void* ta
     }
 }
 
-int32_t PlainLzwDecodeRow(PlainLzwDecoder* decoder, int32_t stream, uint8_t* row, int32_t pixelCount) {
+int32_t PlainLzwDecodeRow(PlainLzwDecoder* decoder, StreamReader* reader, uint8_t* row, int32_t pixelCount) {
     LzwCodeReader* codes = &decoder->codes;
     for (int32_t x = 0; x < pixelCount; ++x) {
         int32_t pixel = 0;
         if (decoder->stackDepth > 0) {
             pixel = decoder->pixelStack[--decoder->stackDepth];
         } else {
-            int32_t code = LzwNextCode(codes, stream);
+            int32_t code = LzwNextCode(codes, reader);
             if (code < 0) return code;
-            if (code == codes->endCode) return LzwSkipRemainingData(codes, stream);
+            if (code == codes->endCode) return LzwSkipRemainingData(codes, reader);
             if (code == codes->clearCode || codes->fresh) {
                 // The first string after a clear is a single pixel, the code itself.
-                pixel = StartAfresh(decoder, stream, code);
+                pixel = StartAfresh(decoder, reader, code);
                 if (pixel < 0) return pixel;
-                if (pixel == codes->endCode) return LzwSkipRemainingData(codes, stream);
+                if (pixel == codes->endCode) return LzwSkipRemainingData(codes, reader);
             } else {
                 pixel = ExpandCode(decoder, code);
                 if (pixel < 0) return pixel;

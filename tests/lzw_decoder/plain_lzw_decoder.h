@@ -29,6 +29,6 @@ struct PlainLzwDecoder {
 void PlainLzwDecoderInit(PlainLzwDecoder* decoder, int32_t minCodeSize, void* tableBlock, void* stackBlock);
 
 // As LzwDecodeRow.
-int32_t PlainLzwDecodeRow(PlainLzwDecoder* decoder, int32_t stream, uint8_t* row, int32_t pixelCount);
+int32_t PlainLzwDecodeRow(PlainLzwDecoder* decoder, StreamReader* reader, uint8_t* row, int32_t pixelCount);
 
 #endif

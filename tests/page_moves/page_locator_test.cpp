@@ -27,11 +27,19 @@ class PageLocator : public StreamTest {
 protected:
     Located Locate(const Bytes& bytes, int32_t page) {
         int32_t stream = OpenFile("f.gif", bytes);
+        Bytes buffer(static_cast<size_t>(capacity));
+        StreamReader reader;
+        StreamReaderInit(&reader, stream, buffer.data(), capacity);
+        PageRange range;
+        range.first = range.last = -100;
         Located at{0, -100, -100};
-        at.found = LocatePage(nullptr, stream, page, &at.first, &at.last);
+        at.found = LocatePage(&reader, page, &range) ? 1 : 0;
+        at.first = range.first;
+        at.last = range.last;
         StreamClose(stream);
         return at;
     }
+    int32_t capacity = STREAM_BUFFER_BYTES;  // of the reader's buffer
 };
 
 }  // namespace
@@ -101,25 +109,33 @@ TEST_F(PageLocator, BrokenFilesHaveNoPageBehindTheBreak) {
     EXPECT_EQ(Locate(GifBuilder().header().screen(1, 1).trailer().build(), PAGE_LAST).found, 0);
 }
 
-// A stream whose seek fails reports -1 as a position; the locator must then
-// report no page rather than a range made from it.
-TEST_F(PageLocator, AFailedSeekGivesNoPageNeverAWrongRange) {
+// A seek that fails, a read that fails or one that delivers part of what it
+// was asked for: the locator reports no page, never a range made from it. A
+// small buffer makes many calls to fail; a large one reads the file at once.
+TEST_F(PageLocator, AFailedCallGivesNoPageNeverAWrongRange) {
     PagedGif gif = ThreeImageGif();
     Bytes bytes = gif.build();
     const int32_t pages[] = {1, 2, PAGE_LAST};
-    for (int32_t page : pages) {
-        Located truth = Locate(bytes, page);
-        ASSERT_EQ(truth.found, 1);
-        int32_t seeks = files.count(StreamOp::Seek);
-        for (int32_t nth = 1; nth <= seeks; ++nth) {
-            files.clearFaults();
-            files.planFault(StreamFault{StreamOp::Seek, false, nth, -1});
-            Located at = Locate(bytes, page);
-            if (at.found == 1) {
-                EXPECT_EQ(at.first, truth.first) << "page " << page << ", seek " << nth;
-                EXPECT_EQ(at.last, truth.last) << "page " << page << ", seek " << nth;
+    for (int32_t bufferBytes : {7, 64, int32_t{STREAM_BUFFER_BYTES}}) {
+        capacity = bufferBytes;
+        for (int32_t page : pages) {
+            Located truth = Locate(bytes, page);
+            ASSERT_EQ(truth.found, 1);
+            int32_t calls = files.count(StreamOp::Seek) + files.count(StreamOp::Read);
+            for (int32_t nth = 1; nth <= calls; ++nth) {
+                for (int32_t failure : {-1, 3}) {
+                    SCOPED_TRACE(testing::Message() << "buffer " << bufferBytes << ", page " << page << ", call "
+                                                    << nth << " gives " << failure);
+                    files.clearFaults();
+                    files.planFault(StreamFault{StreamOp::Read, true, nth, failure});
+                    Located at = Locate(bytes, page);
+                    if (at.found == 1) {
+                        EXPECT_EQ(at.first, truth.first);
+                        EXPECT_EQ(at.last, truth.last);
+                    }
+                }
             }
+            files.clearFaults();
         }
-        files.clearFaults();
     }
 }

@@ -259,7 +259,9 @@ TEST(PlainTextPage, NegativeGridSizeFailsBeforeAnyRow) {
         EXPECT_EQ(load.file.info.width, static_cast<uint16_t>(grid.width));
         EXPECT_TRUE(load.rows().empty());
         EXPECT_EQ(PixkernLiveBlocks(), liveBlocks + 1) << "only the cached state";
-        EXPECT_EQ(PixkernAllocationCount() - before, 1) << "nothing but the cached state is allocated";
+        // The describing walk's buffer and state, the load's buffer: nothing
+        // for the text.
+        EXPECT_EQ(PixkernAllocationCount() - before, 3) << "nothing is allocated for the text";
         load.expectClosed();
     }
 }
@@ -352,8 +354,9 @@ TEST(PlainTextPage, EachAllocationAndReadFailsInTurn) {
     int32_t before = PixkernAllocationCount();
     ASSERT_EQ(sound.run(), FLT_OK);
     int32_t allocations = PixkernAllocationCount() - before;
-    ASSERT_GE(allocations, 5) << "state, row, bits, the text in two blocks, the surface";
-    for (int32_t nth = 2; nth <= allocations; ++nth) {  // the first is the describing walk's state
+    ASSERT_GE(allocations, 7) << "the describing walk's buffer and state; the load's buffer, row, bits, "
+                                 "the text in two blocks, the surface";
+    for (int32_t nth = 3; nth <= allocations; ++nth) {  // the first two are the describing walk's
         SCOPED_TRACE(testing::Message() << "allocation " << nth);
         TextLoad load(file);
         int32_t liveBlocks = PixkernLiveBlocks();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "frame/stream_reader.h"
 #include "host/pixkern/pixkern_control.h"
 #include "tests/robustness/fault_driver.h"
 #include "tests/support/fake_host.h"
@@ -132,8 +133,9 @@ struct FaultScenario {
     Bytes file;
     bool describeFirst;  // else the load walks to the page itself
     bool loadDirect;
-    // The row buffer, the code table and the pixel stack; the parse state of
-    // a walk; the buffer that delivers collected rows.
+    // The stream's buffer, one block for the code table, the pixel stack and
+    // the row; the parse state of a walk; the buffer that delivers collected
+    // rows.
     int32_t allocations;
 };
 
@@ -158,10 +160,10 @@ std::vector<FaultScenario> Scenarios() {
                            .trailer()
                            .build();
     return {
-        {"graphic control and local table", withControl, true, false, 3},
-        {"interlaced page collected", interlaced, true, false, 4},
-        {"interlaced page in stored order", interlaced, true, true, 3},
-        {"page walked by the load", OnePageFile(width, height, pixels), false, false, 4},
+        {"graphic control and local table", withControl, true, false, 2},
+        {"interlaced page collected", interlaced, true, false, 3},
+        {"interlaced page in stored order", interlaced, true, true, 2},
+        {"page walked by the load", OnePageFile(width, height, pixels), false, false, 3},
     };
 }
 
@@ -235,23 +237,15 @@ TEST(LoadFaults, EachAllocation) {
     }
 }
 
-// What a failed stream call does to the load, from the call's place in a
-// clean load: the open gives FLT_ERR_OPEN; the close, the final position query
-// and the read of the data's terminator are not examined (the resume point
-// then stays unset); any other read or seek gives FLT_ERR_READ.
+// What a failed stream call does to the load: the open gives FLT_ERR_OPEN;
+// the close is not examined; any other read or seek, failed or answering
+// with another count or position than asked, gives FLT_ERR_READ.
 int32_t ExpectedResult(const std::vector<StreamCall>& cleanLog, size_t index, bool* examined) {
-    size_t lastRead = 0, lastSeek = 0;
-    for (size_t i = 0; i < cleanLog.size(); ++i) {
-        if (cleanLog[i].op == StreamOp::Read) lastRead = i;
-        if (cleanLog[i].op == StreamOp::Seek) lastSeek = i;
-    }
     *examined = true;
     StreamOp op = cleanLog[index].op;
     if (op == StreamOp::Open) return FLT_ERR_OPEN;
-    *examined = false;
-    if (op == StreamOp::Close || index == lastRead || index == lastSeek) return FLT_OK;
-    *examined = true;
-    return FLT_ERR_READ;
+    *examined = op != StreamOp::Close;
+    return *examined ? FLT_ERR_READ : FLT_OK;
 }
 
 TEST(LoadFaults, EachStreamCall) {
@@ -259,16 +253,10 @@ TEST(LoadFaults, EachStreamCall) {
         SCOPED_TRACE(scenario.name);
         Outcome clean = RunLoad(scenario, [](MemoryFiles&) {});
         ASSERT_EQ(clean.result, FLT_OK);
-        // The data's end is found by the read of its terminator, just before
-        // the trailer, and recorded.
+        // The data's end is found at its terminator, just before the
+        // trailer, and recorded.
         int32_t trailer = static_cast<int32_t>(scenario.file.size()) - 1;
         ASSERT_EQ(clean.resumeOffset, trailer);
-        const StreamCall* lastRead = nullptr;
-        for (const StreamCall& call : clean.log) {
-            if (call.op == StreamOp::Read) lastRead = &call;
-        }
-        ASSERT_NE(lastRead, nullptr);
-        ASSERT_EQ(lastRead->position, trailer - 1);
 
         for (size_t index = 0; index < clean.log.size(); ++index) {
             for (int32_t faultResult : {-1, 0}) {
@@ -287,9 +275,6 @@ TEST(LoadFaults, EachStreamCall) {
                 EXPECT_EQ(failed.result, expected);
                 if (!examined) {
                     EXPECT_EQ(failed.rows.size(), 5u);
-                    if (clean.log[index].op != StreamOp::Close) {
-                        EXPECT_EQ(failed.resumeOffset, 0);
-                    }
                 } else if (failed.result != FLT_OK) {
                     for (const DeliveredRow& row : failed.rows) EXPECT_LT(row.streamCalls, nth);
                 }
@@ -302,33 +287,36 @@ TEST(LoadFaults, EachStreamCall) {
 // A read that fails inside a page's data leaves the stream at no known
 // sub-block: the load must not record a resume point found by passing over
 // "the rest" from there, or describing the next page starts at a data byte
-// and loses the pages after it. Each read of page 1's load fails in turn,
-// with nothing moved and with short counts.
+// and loses the pages after it. Page 1's data is longer than the stream's
+// buffer, so that it is read in pieces; each read fails in turn, with
+// nothing moved and with short counts.
 TEST(LoadFaults, FailedDataReadLeavesNextPageFound) {
-    Bytes first = PatternPixels(40, 30, 16), second = PatternPixels(20, 10, 16);
+    const int width = 300, height = 200;
+    Bytes first = PatternPixels(width, height, 16), second = PatternPixels(20, 10, 16);
     Bytes file = GifBuilder()
                      .header()
-                     .screen(40, 30, 16)
+                     .screen(width, height, 16)
                      .colorTable(16)
-                     .imageDescriptor(0, 0, 40, 30)
+                     .imageDescriptor(0, 0, width, height)
                      .imageData(4, LiteralCodeStream(4, first), 9)
                      .imageDescriptor(0, 0, 20, 10)
                      .imageData(4, LiteralCodeStream(4, second), 9)
                      .trailer()
                      .build();
+    ASSERT_GT(file.size(), size_t{STREAM_BUFFER_BYTES});
     int32_t readsOfCleanLoad = 0;
     {
         MemoryFiles files;
         files.put("page.gif", file);
         HostFile host(files);
         ASSERT_EQ(host.describe(1), FLT_OK);
-        HostBitmap bitmap(40, 30, 8);
+        HostBitmap bitmap(width, height, 8);
         PageLoad load(host, bitmap, true);
         files.clearLog();
         ASSERT_EQ(load.run(), FLT_OK);
         readsOfCleanLoad = files.count(StreamOp::Read);
     }
-    ASSERT_GT(readsOfCleanLoad, 20);
+    ASSERT_GE(readsOfCleanLoad, 2);
     for (int32_t nth = 1; nth <= readsOfCleanLoad; ++nth) {
         for (int32_t faultResult : {-1, 0, 1, 3}) {
             SCOPED_TRACE(testing::Message() << "read " << nth << ", result " << faultResult);
@@ -336,13 +324,14 @@ TEST(LoadFaults, FailedDataReadLeavesNextPageFound) {
             files.put("page.gif", file);
             HostFile host(files);
             ASSERT_EQ(host.describe(1), FLT_OK);
-            HostBitmap bitmap(40, 30, 8);
+            HostBitmap bitmap(width, height, 8);
             PageLoad load(host, bitmap, true);
             files.planFault(StreamFault{StreamOp::Read, false, nth, faultResult});
             int32_t result = load.run();
             files.clearFaults();
-            if (result == FLT_OK) continue;  // the terminator's read, not examined
+            if (result == FLT_OK) continue;  // the read of the data's end, not examined
             EXPECT_EQ(result, FLT_ERR_READ);
+            EXPECT_EQ(ResumeOffset(host), 0);
             EXPECT_EQ(host.describe(2), FLT_OK);
             EXPECT_EQ(host.info.pageNumber, 2);
             EXPECT_EQ(host.info.width, 20);
