@@ -6,66 +6,6 @@
 
 #include "host/gifpage/host_failures.h"
 
-namespace {
-
-// "--page", or a one-letter "-o"; "-1" is a number, not an option.
-bool IsOptionWord(const std::string& word) {
-    if (word.size() > 2 && word.compare(0, 2, "--") == 0) return true;
-    return word.size() == 2 && word[0] == '-' && std::isalpha(static_cast<unsigned char>(word[1]));
-}
-
-}  // namespace
-
-CommandLine::CommandLine(const std::vector<std::string>& words, std::initializer_list<OptionRule> options) {
-    for (size_t i = 0; i < words.size(); ++i) {
-        const std::string& word = words[i];
-        if (!IsOptionWord(word)) {
-            operands_.push_back(word);
-            continue;
-        }
-        const OptionRule* rule = nullptr;
-        for (const OptionRule& option : options) {
-            if (word == option.name) rule = &option;
-        }
-        if (rule == nullptr) throw UsageError{"unknown option " + word};
-        if (values_.count(word) != 0) throw UsageError{"option " + word + " is given twice"};
-        if (!rule->takesValue) {
-            values_[word] = "";
-            continue;
-        }
-        if (i + 1 >= words.size()) throw UsageError{"option " + word + " needs a value"};
-        values_[word] = words[++i];
-    }
-}
-
-void CommandLine::RequireOperands(size_t count, bool moreAllowed, const char* usage) const {
-    if (operands_.size() < count || (!moreAllowed && operands_.size() > count)) {
-        throw UsageError{std::string("usage: ") + usage};
-    }
-}
-
-std::optional<std::string> CommandLine::Value(const std::string& name) const {
-    auto found = values_.find(name);
-    if (found == values_.end()) return std::nullopt;
-    return found->second;
-}
-
-std::optional<int32_t> CommandLine::Number(const std::string& name, int32_t lowest, int32_t highest) const {
-    std::optional<std::string> text = Value(name);
-    if (!text) return std::nullopt;
-    return ParseNumber(*text, lowest, highest, name);
-}
-
-std::optional<std::string> CommandLine::OneOf(std::initializer_list<const char*> names) const {
-    std::optional<std::string> given;
-    for (const char* name : names) {
-        if (!Has(name)) continue;
-        if (given) throw UsageError{"options " + *given + " and " + name + " exclude each other"};
-        given = name;
-    }
-    return given;
-}
-
 int32_t ParseNumber(const std::string& text, int32_t lowest, int32_t highest, const std::string& what) {
     std::string range = " (" + std::to_string(lowest) + " to " + std::to_string(highest) + ")";
     const char* begin = text.c_str();
@@ -77,4 +17,50 @@ int32_t ParseNumber(const std::string& text, int32_t lowest, int32_t highest, co
         throw UsageError{what + " must be a number" + range + ", not \"" + text + "\""};
     }
     return static_cast<int32_t>(value);
+}
+
+int32_t ParseDisposal(const std::string& text) {
+    const char* const names[] = {"unspecified", "none", "background", "previous"};
+    for (int32_t method = 0; method < 4; ++method) {
+        if (text == names[method]) return method;
+    }
+    if (!text.empty() && std::isdigit(static_cast<unsigned char>(text[0]))) {
+        return ParseNumber(text, 0, 7, "--disposal");
+    }
+    throw UsageError{"--disposal takes none, background, previous, unspecified or a number 0 to 7, not \"" + text +
+                     "\""};
+}
+
+void ParseScreenSize(const std::string& text, int32_t* width, int32_t* height) {
+    size_t x = text.find('x');
+    if (x == std::string::npos) throw UsageError{"--screen takes WIDTHxHEIGHT, as in 320x200"};
+    *width = ParseNumber(text.substr(0, x), 1, 65535, "the screen width");
+    *height = ParseNumber(text.substr(x + 1), 1, 65535, "the screen height");
+}
+
+std::vector<uint32_t> ParseDelays(const std::string& text) {
+    std::vector<uint32_t> delays;
+    size_t start = 0;
+    for (;;) {
+        size_t comma = text.find(',', start);
+        std::string piece = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        delays.push_back(static_cast<uint32_t>(ParseNumber(piece, 0, LONGEST_DELAY_MS, "a delay")));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return delays;
+}
+
+CLI::Option* AddNumber(CLI::App& app, const std::string& name, int32_t& value, int32_t lowest, int32_t highest,
+                       const std::string& description) {
+    // Read as decimal here: CLI11's own reading takes 010 for 8 and 0x10
+    // for 16.
+    std::string what = name;
+    CLI::Option* option = app.add_option_function<std::string>(
+        name,
+        [&value, what, lowest, highest](const std::string& text) {
+            value = ParseNumber(text, lowest, highest, what);
+        },
+        description);
+    return option->type_name("N");
 }

@@ -1,42 +1,32 @@
-// The words of one command: its options, each known to the command, and the
-// words between them. Throws UsageError for an unknown option, a missing
-// value, an option given twice or a number out of range.
+// What the commands share of the command line: CLI11 as the parser, and
+// the readers of the values it hands over as text (page numbers that may
+// be "last", disposal methods by name, delays, screen sizes).
 #ifndef GIFPAGE_COMMAND_LINE_H
 #define GIFPAGE_COMMAND_LINE_H
 
+#include <CLI/CLI.hpp>
 #include <cstdint>
-#include <initializer_list>
-#include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
-struct OptionRule {
-    const char* name;  // "--page"
-    bool takesValue;
-};
-
-class CommandLine {
-public:
-    CommandLine(const std::vector<std::string>& words, std::initializer_list<OptionRule> options);
-
-    const std::vector<std::string>& operands() const { return operands_; }
-    // The operands the command needs: exactly count, or at least count when
-    // more may follow.
-    void RequireOperands(size_t count, bool moreAllowed, const char* usage) const;
-
-    bool Has(const std::string& name) const { return values_.count(name) != 0; }
-    std::optional<std::string> Value(const std::string& name) const;
-    std::optional<int32_t> Number(const std::string& name, int32_t lowest, int32_t highest) const;
-    // The first of the options that is given; at most one may be.
-    std::optional<std::string> OneOf(std::initializer_list<const char*> names) const;
-
-private:
-    std::map<std::string, std::string> values_;
-    std::vector<std::string> operands_;
-};
-
 // A decimal number within the bounds, or UsageError naming what it is.
 int32_t ParseNumber(const std::string& text, int32_t lowest, int32_t highest, const std::string& what);
+
+// A disposal method: a number 0 to 7, or unspecified (0), none (1),
+// background (2), previous (3). Throws UsageError.
+int32_t ParseDisposal(const std::string& text);
+
+// "320x200". Throws UsageError.
+void ParseScreenSize(const std::string& text, int32_t* width, int32_t* height);
+
+// "100" or "100,50,50": delays in milliseconds. Throws UsageError.
+std::vector<uint32_t> ParseDelays(const std::string& text);
+
+// The longest delay a page holds: 65535 hundredths of a second.
+const uint32_t LONGEST_DELAY_MS = 655350;
+
+// An option whose value is a whole number within the bounds.
+CLI::Option* AddNumber(CLI::App& app, const std::string& name, int32_t& value, int32_t lowest, int32_t highest,
+                       const std::string& description);
 
 #endif

@@ -1,12 +1,17 @@
-// The commands of gifpage. Each takes the words after its name and returns
-// the exit status 0; failures are thrown (host_failures.h).
+// The commands of gifpage. Each defines its own subcommand of the command
+// line (its options bound to the command's fields) and does its job in Run
+// once the line is parsed. Run returns the exit status; failures are thrown
+// (host_failures.h).
 #ifndef GIFPAGE_COMMANDS_H
 #define GIFPAGE_COMMANDS_H
 
-#include <string>
-#include <vector>
+#include <memory>
 
 #include "host/gifpage/plugin_module.h"
+
+namespace CLI {
+class App;
+}
 
 // What every command needs to reach the plug-in.
 struct PluginHost {
@@ -14,14 +19,19 @@ struct PluginHost {
     ThreadSettings* settings;
 };
 
-using Words = std::vector<std::string>;
+class Command {
+public:
+    virtual ~Command() = default;
+    virtual int Run(PluginHost& host) = 0;
+};
 
-int RunInfo(const Words& words, PluginHost& host);
-int RunPages(const Words& words, PluginHost& host);
-int RunExtract(const Words& words, PluginHost& host);
-int RunAdd(const Words& words, PluginHost& host);
-int RunMake(const Words& words, PluginHost& host);
-int RunDelete(const Words& words, PluginHost& host);
-int RunComment(const Words& words, PluginHost& host);
+std::unique_ptr<Command> DefineInfo(CLI::App& app);
+std::unique_ptr<Command> DefinePages(CLI::App& app);
+std::unique_ptr<Command> DefineExtract(CLI::App& app);
+std::unique_ptr<Command> DefineAdd(CLI::App& app);
+std::unique_ptr<Command> DefineMake(CLI::App& app);
+std::unique_ptr<Command> DefineOptimize(CLI::App& app);
+std::unique_ptr<Command> DefineDelete(CLI::App& app);
+std::unique_ptr<Command> DefineComment(CLI::App& app);
 
 #endif

@@ -1,10 +1,15 @@
 // gifpage extract FILE -o OUT [--page N | --all] [--coalesce]: pages decoded
 // to PNG (colours, the transparent index as alpha 0) or PGM (the raw palette
-// indices).
+// indices). From a file cut short or damaged, the pages before the break
+// are written whole and the page it cuts with the rows that came (the rest
+// transparent); the command then fails saying where the file breaks.
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "host/gifpage/command_line.h"
 #include "host/gifpage/commands.h"
+#include "host/gifpage/file_trouble.h"
 #include "host/gifpage/gif_file.h"
 #include "host/gifpage/host_failures.h"
 #include "host/gifpage/image_files.h"
@@ -13,77 +18,127 @@
 
 namespace {
 
-const char USAGE[] = "gifpage extract FILE -o OUT [--page N | --all] [--coalesce]";
-
 enum class OutputKind { PNG, PGM };
 
 // A screen larger than this is refused before it is made: a hostile file may
 // claim 65535 x 65535.
 const int64_t LARGEST_SCREEN_PIXELS = int64_t{1} << 26;
 
-void WritePage(const std::string& name, OutputKind kind, const PageImage& page) {
-    if (kind == OutputKind::PGM) {
-        WritePgm(name, page.width, page.height, page.indices);
-    } else {
-        WritePng(name, PageColors(page));
-    }
+int32_t RowsDelivered(const PageImage& page) {
+    return static_cast<int32_t>(std::count(page.rowsDelivered.begin(), page.rowsDelivered.end(), true));
 }
 
-}  // namespace
-
-int RunExtract(const Words& words, PluginHost& host) {
-    CommandLine line(words, {{"-o", true}, {"--page", true}, {"--all", false}, {"--coalesce", false}});
-    line.RequireOperands(1, false, USAGE);
-    std::optional<std::string> output = line.Value("-o");
-    if (!output) throw UsageError{std::string("usage: ") + USAGE};
-    OutputKind kind;
-    if (HasExtension(*output, ".png")) {
-        kind = OutputKind::PNG;
-    } else if (HasExtension(*output, ".pgm")) {
-        kind = OutputKind::PGM;
-    } else {
-        throw UsageError{"the output name must end in .png or .pgm: " + *output};
+class ExtractCommand : public Command {
+public:
+    explicit ExtractCommand(CLI::App& app) {
+        CLI::App* command = app.add_subcommand(
+            "extract",
+            "Decode pages: OUT.png as RGBA (transparent pixels alpha 0), OUT.pgm as raw palette indices");
+        command->add_option("FILE", fileName_, "The GIF file")->required();
+        command
+            ->add_option("-o,--output", output_,
+                         "The picture to write; with --all it holds one %d for the page number")
+            ->required();
+        CLI::Option* page =
+            AddNumber(*command, "--page", page_, 1, COUNT_ALL_PAGES, "The page to decode (default 1)");
+        command->add_flag("--all", all_, "Every page, each to its own file")->excludes(page);
+        command->add_flag("--coalesce", coalesce_, "Draw the pages onto the logical screen as a viewer shows them");
     }
-    line.OneOf({"--page", "--all"});
-    bool all = line.Has("--all");
-    bool coalesce = line.Has("--coalesce");
-    if (coalesce && kind == OutputKind::PGM) {
-        throw UsageError{"--coalesce draws colours: write it to a .png"};
-    }
-    if (all) CheckPageNamePattern(*output);
 
-    GifFile file(host.plugin, host.settings, line.operands()[0]);
-    int32_t count = file.CountPages();
-    int32_t first = line.Number("--page", 1, COUNT_ALL_PAGES).value_or(1);
-    int32_t last = all ? count : first;
-    if (!all) file.RequirePage(first);
+    int Run(PluginHost& host) override {
+        OutputKind kind;
+        if (HasExtension(output_, ".png")) {
+            kind = OutputKind::PNG;
+        } else if (HasExtension(output_, ".pgm")) {
+            kind = OutputKind::PGM;
+        } else {
+            throw UsageError{"the output name must end in .png or .pgm: " + output_};
+        }
+        if (coalesce_ && kind == OutputKind::PGM) throw UsageError{"--coalesce draws colours: write it to a .png"};
+        if (all_) CheckPageNamePattern(output_);
 
-    if (!coalesce) {
-        for (int32_t number = first; number <= last; ++number) {
-            std::string name = all ? PageName(*output, number) : *output;
-            PageImage page = file.Load(number);
-            WritePage(name, kind, page);
-            std::printf("page %d -> %s (%d x %d)\n", number, name.c_str(), page.width, page.height);
+        GifFile file(host.plugin, host.settings, fileName_);
+        int32_t first = page_;
+        int32_t last = all_ ? COUNT_ALL_PAGES : first;
+        std::optional<ScreenCompositor> compositor;
+        if (coalesce_) compositor.emplace(ScreenFor(file));
+
+        PageSurvey survey;
+        int32_t described = FLT_OK;
+        int32_t number = coalesce_ ? 1 : first;
+        if (!all_ && !coalesce_) survey.pages = survey.wholePages = first - 1;
+        for (; number <= last; ++number) {
+            if (!file.TryDescribe(number, &described)) break;
+            survey.pages = number;
+            int32_t loaded = FLT_OK;
+            PageImage page = file.Load(number, &loaded);
+            if (compositor) {
+                const RgbaImage& screen = compositor->Draw(page);
+                if (number >= first) Write(number, screen, page, loaded);
+            } else {
+                Write(number, PageColors(page), page, loaded);
+            }
+            if (loaded != FLT_OK) {
+                described = loaded;
+                survey.entryPoint = "fltLoad";
+                break;
+            }
+            survey.wholePages = number;
+        }
+        survey.failure = described;
+        if (survey.damaged()) {
+            if (survey.pages == 0)
+                throw PluginFailure{"fltInfo", described, ReadFailureWords(fileName_, 1, described)};
+            return ReportDamage(fileName_, survey);
+        }
+        if (!all_ && survey.pages < first) {
+            throw HostFailure{"there is no page " + std::to_string(first) + " in " + fileName_ + ", which has " +
+                              CountOf(file.CountPages(), "page", "pages")};
         }
         return 0;
     }
 
-    // Every page up to the last one wanted is drawn, as a viewer would.
-    const FileInfo& info = file.Describe(1);
-    int32_t screenWidth = info.screenWidth;
-    int32_t screenHeight = info.screenHeight;
-    if (screenWidth <= 0 || screenHeight <= 0) throw HostFailure{file.name() + " has an empty logical screen"};
-    if (int64_t{screenWidth} * screenHeight > LARGEST_SCREEN_PIXELS) {
-        throw HostFailure{file.name() + " has a logical screen too large to draw (" + std::to_string(screenWidth) +
-                          " x " + std::to_string(screenHeight) + ")"};
+private:
+    ScreenCompositor ScreenFor(GifFile& file) {
+        int32_t described = FLT_OK;
+        if (!file.TryDescribe(1, &described)) {
+            throw PluginFailure{"fltInfo", described, ReadFailureWords(fileName_, 1, described)};
+        }
+        const FileInfo& info = file.Describe(1);
+        if (info.screenWidth <= 0 || info.screenHeight <= 0) {
+            throw HostFailure{fileName_ + " has an empty logical screen"};
+        }
+        if (int64_t{info.screenWidth} * info.screenHeight > LARGEST_SCREEN_PIXELS) {
+            throw HostFailure{fileName_ + " has a logical screen too large to draw (" +
+                              std::to_string(info.screenWidth) + " x " + std::to_string(info.screenHeight) + ")"};
+        }
+        return ScreenCompositor(info.screenWidth, info.screenHeight);
     }
-    ScreenCompositor compositor(screenWidth, screenHeight);
-    for (int32_t number = 1; number <= last; ++number) {
-        const RgbaImage& screen = compositor.Draw(file.Load(number));
-        if (number < first) continue;
-        std::string name = all ? PageName(*output, number) : *output;
-        WritePng(name, screen);
-        std::printf("page %d -> %s (%d x %d, coalesced)\n", number, name.c_str(), screenWidth, screenHeight);
+
+    // Writes one page (or the screen as it shows the page) and says so.
+    void Write(int32_t number, const RgbaImage& colors, const PageImage& page, int32_t loaded) {
+        std::string name = all_ ? PageName(output_, number) : output_;
+        if (HasExtension(output_, ".pgm")) {
+            WritePgm(name, page.width, page.height, page.indices);
+        } else {
+            WritePng(name, colors);
+        }
+        std::printf("page %d -> %s (%d x %d%s", number, name.c_str(), colors.width, colors.height,
+                    coalesce_ ? ", coalesced" : "");
+        if (loaded != FLT_OK) {
+            std::printf("; only %s of %d came before the break, the rest is transparent",
+                        CountOf(RowsDelivered(page), "row", "rows").c_str(), page.height);
+        }
+        std::printf(")\n");
     }
-    return 0;
-}
+
+    std::string fileName_;
+    std::string output_;
+    int32_t page_ = 1;
+    bool all_ = false;
+    bool coalesce_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> DefineExtract(CLI::App& app) { return std::make_unique<ExtractCommand>(app); }

@@ -9,6 +9,16 @@
 #include "host/gifpage/page_image.h"
 #include "host/gifpage/plugin_module.h"
 
+// How far a file can be read, page by page, when it may be cut short or
+// damaged.
+struct PageSurvey {
+    int32_t pages = 0;                   // pages that fltInfo describes
+    int32_t wholePages = 0;              // of those, pages that load whole
+    int32_t failure = FLT_OK;            // what stopped the walk; FLT_OK: it reached the trailer
+    const char* entryPoint = "fltInfo";  // the entry point that returned it
+    bool damaged() const { return failure != FLT_OK; }
+};
+
 class GifFile {
 public:
     GifFile(const PluginEntries& plugin, ThreadSettings* settings, std::string name);
@@ -21,13 +31,26 @@ public:
     // fltInfo for a page; with countPages the description carries the page
     // count. Throws PluginFailure.
     const FileInfo& Describe(int32_t page, bool countPages = false);
+    // fltInfo for a page, its failure returned. False, with FLT_OK, when
+    // the page lies beyond the last one.
+    bool TryDescribe(int32_t page, int32_t* result);
     int32_t CountPages();
     // Throws HostFailure when the page is not in the file: fltInfo describes
     // the last page for any number beyond it.
     void RequirePage(int32_t page);
 
-    // fltInfo, then fltLoad, for a page. Throws PluginFailure.
-    PageImage Load(int32_t page);
+    // fltInfo, then fltLoad, for a page. Throws PluginFailure; with result
+    // given, a failed load is returned there instead, with the rows that
+    // came before it (rowsDelivered).
+    PageImage Load(int32_t page, int32_t* result = nullptr);
+    // The page's control data (position, delay, disposal, transparency) as
+    // fltLoad applies it, stopping the load at its first row: the rest of
+    // the image data is passed over, not decoded. Throws PluginFailure.
+    PageImage LoadControl(int32_t page, int32_t* result = nullptr);
+
+    // Walks page after page to where the file ends or breaks, loading the
+    // last page reached to see whether it is whole.
+    PageSurvey Survey();
 
     // fltComment: the bytes of the comment in force for a page.
     std::string Comment(int32_t page);
@@ -36,6 +59,7 @@ public:
     static bool IsTextPage(const FileInfo& info);
 
 private:
+    int32_t RunLoad(int32_t page, PageImage* image, bool controlOnly);
     static int32_t FLT_CALL KeepRow(FileInfo* info, BitmapDescriptor* bitmap, uint8_t* row, int32_t flags,
                                     int32_t rowNumber, int32_t rowCount, uint32_t userData);
 
@@ -48,10 +72,16 @@ private:
     int32_t pageCount_ = 0;
 };
 
+// The words for a file that stopped a walk: "t.gif is cut short after page
+// 3 of at least 4".
+std::string DamageWords(const std::string& name, const PageSurvey& survey);
+
+// Says on standard error where the file breaks, with the entry point's
+// result, after what was printed; returns the exit status 1.
+int ReportDamage(const std::string& name, const PageSurvey& survey);
+
 // The table bits of a file's screen descriptor: (byte 10 AND 7) + 1, the bit
 // depth at which a page can be added to it. Throws HostFailure.
 int32_t FileTableBits(const std::string& name);
-
-bool FileExists(const std::string& name);
 
 #endif

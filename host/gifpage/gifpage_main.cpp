@@ -4,59 +4,58 @@
 //
 // Exit status: 0 on success, 1 when the plug-in or a file fails, 2 for a
 // usage error.
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
+#if defined(_WIN32)
+#include <io.h>
+
+#include "host/gifpage/utf8_names.h"
+#endif
+
+#include "host/gifpage/command_line.h"
 #include "host/gifpage/commands.h"
 #include "host/gifpage/file_streams.h"
 #include "host/gifpage/host_failures.h"
+#include "host/gifpage/interruption.h"
 #include "host/gifpage/result_names.h"
 
 namespace {
 
-const char HELP[] =
-    "gifpage: describe, decode, write and edit GIF files through the gifflt plug-in\n"
-    "\n"
-    "  gifpage info FILE [--page N] [--json]\n"
-    "      the file and one page as fltInfo describes them, with the page count\n"
-    "  gifpage pages FILE [--json]\n"
-    "      one line per page: number, image-page number, kind, position, size,\n"
-    "      interlacing, delay (ms), disposal, transparent index, user input\n"
-    "  gifpage extract FILE -o OUT [--page N | --all] [--coalesce]\n"
-    "      decode pages: OUT.png as RGBA (transparent pixels alpha 0), OUT.pgm as\n"
-    "      raw palette indices; with --all OUT holds one %d for the page number;\n"
-    "      --coalesce draws the pages onto the logical screen as a viewer does\n"
-    "  gifpage add FILE IMAGE [--insert N | --replace N | --append | --page N]\n"
-    "      [--delay MS] [--disposal D] [--transparent INDEX] [--user-input]\n"
-    "      [--left X] [--top Y] [--interlace] [--comment TEXT] [--bits B]\n"
-    "      new file only: [--loop COUNT] [--screen WxH] [--global-palette] [--background INDEX]\n"
-    "      save a PNG as a page: a new file, or added to FILE when it exists\n"
-    "      (at the end unless --insert or --replace say where)\n"
-    "  gifpage make OUT.gif IMAGE... [--delay MS] [--loop COUNT] [--global-palette]\n"
-    "      an animation from PNG frames\n"
-    "  gifpage delete FILE PAGE        (PAGE may be last)\n"
-    "  gifpage comment FILE [--page N] (the comment's bytes on standard output)\n"
-    "\n"
+const char DESCRIPTION[] =
+    "gifpage: inspect, explode, build, edit and optimise GIF files through the gifflt plug-in.";
+
+const char FOOTER[] =
     "Page numbers count from 1. info, pages, extract and comment count every page,\n"
-    "plain-text pages included; --insert, --replace and delete count image pages\n"
+    "plain-text pages included; add --insert, --replace and delete count image pages\n"
     "only. pages prints both numbers.\n"
     "\n"
+    "add and delete change FILE in place; --safe makes them edit a copy and rename it\n"
+    "over FILE. make, optimize and extract write under a temporary name and rename\n"
+    "when complete; an interrupted command (SIGINT, SIGTERM) removes its temporary file.\n"
+    "\n"
+    "info --json prints one JSON object; pages --json prints JSON Lines, one object a\n"
+    "page.\n"
+    "\n"
     "Exit status: 0 on success, 1 when the plug-in or a file fails (the plug-in's\n"
-    "result is named on standard error), 2 for a usage error.\n";
+    "result is named in parentheses), 2 for a usage error.\n"
+    "\n"
+    "gifpage COMMAND --help lists a command's options; gifpage --help-all lists them all.";
 
-struct Command {
-    const char* name;
-    int (*run)(const Words&, PluginHost&);
+struct CommandDefinition {
+    std::unique_ptr<Command> (*define)(CLI::App&);
 };
 
-const Command COMMANDS[] = {
-    {"info", RunInfo},     {"pages", RunPages},   {"extract", RunExtract}, {"add", RunAdd},
-    {"make", RunMake},     {"delete", RunDelete}, {"comment", RunComment},
+const CommandDefinition COMMANDS[] = {
+    {DefineInfo}, {DefinePages},    {DefineExtract}, {DefineAdd},
+    {DefineMake}, {DefineOptimize}, {DefineDelete},  {DefineComment},
 };
 
-int UsageFailure(const std::string& message) {
-    std::fprintf(stderr, "gifpage: %s\n(gifpage --help lists the commands)\n", message.c_str());
+int UsageFailure(const std::string& where, const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n(%s --help lists its options)\n", where.c_str(), message.c_str(), where.c_str());
     return 2;
 }
 
@@ -65,37 +64,106 @@ int Failure(const std::string& message) {
     return 1;
 }
 
-}  // namespace
+// "gifpage info" while the words name a command, else "gifpage".
+std::string CommandName(CLI::App& app) {
+    for (CLI::App* command : app.get_subcommands()) return "gifpage " + command->get_name();
+    return "gifpage";
+}
 
-int main(int argc, char** argv) {
-    if (argc < 2) return UsageFailure("no command given");
-    std::string name = argv[1];
-    if (name == "--help" || name == "-h" || name == "help") {
-        std::fputs(HELP, stdout);
-        return 0;
+int RunGifpage(int argc, const char* const* argv) {
+    CLI::App app{DESCRIPTION, "gifpage"};
+    app.set_version_flag("--version", std::string("gifpage ") + GIFPAGE_VERSION);
+    app.set_help_all_flag("--help-all", "Print the help of every command and exit");
+    app.require_subcommand(1, 1);
+    app.get_formatter()->column_width(34);
+    std::vector<std::pair<CLI::App*, std::unique_ptr<Command>>> commands;
+    for (const CommandDefinition& definition : COMMANDS) {
+        std::unique_ptr<Command> command = definition.define(app);
+        CLI::App* subcommand = app.get_subcommands({}).back();
+        subcommand->allow_extras();
+        commands.emplace_back(subcommand, std::move(command));
     }
-    const Command* command = nullptr;
-    for (const Command& candidate : COMMANDS) {
-        if (name == candidate.name) command = &candidate;
+    // After the commands: they would each take it over.
+    app.footer(FOOTER);
+    if (argc >= 2 && argv[1][0] != '-') {
+        std::string first = argv[1];
+        bool known = false;
+        for (auto& entry : commands) known = known || entry.first->get_name() == first;
+        if (!known) return UsageFailure("gifpage", "unknown command " + first);
     }
-    if (command == nullptr) return UsageFailure("unknown command " + name);
-    Words words(argv + 2, argv + argc);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        return UsageFailure(CommandName(app), e.what());
+    } catch (const UsageError& error) {
+        return UsageFailure(CommandName(app), error.message);
+    }
+    Command* chosen = nullptr;
+    for (auto& [subcommand, command] : commands) {
+        if (!subcommand->parsed()) continue;
+        chosen = command.get();
+        // Words left over are said one at a time, as the user typed them.
+        std::vector<std::string> left = subcommand->remaining();
+        left.erase(std::remove(left.begin(), left.end(), "--"), left.end());
+        if (left.empty()) continue;
+        const std::string& word = left.front();
+        return UsageFailure(CommandName(app), word.size() > 1 && word[0] == '-' ? "unknown option " + word
+                                                                                : "one word too many: " + word);
+    }
+    if (chosen == nullptr) return UsageFailure("gifpage", "no command given");
 
     PluginModule module;
     if (!module.Load()) return Failure("cannot load the plug-in: " + module.error());
     ThreadSettings settings = FileStreamSettings();
     PluginHost host{module.entries(), &settings};
     try {
-        int status = command->run(words, host);
+        int status = chosen->Run(host);
         if (std::fflush(stdout) != 0) return Failure("cannot write to standard output");
         return status;
     } catch (const UsageError& error) {
-        return UsageFailure(error.message);
+        return UsageFailure(CommandName(app), error.message);
     } catch (const PluginFailure& failure) {
-        return Failure(DescribeFailure(failure.entryPoint, failure.result) + " (" + failure.context + ")");
+        std::fflush(stdout);
+        return Failure(failure.message + " (" + DescribeFailure(failure.entryPoint, failure.result) + ")");
     } catch (const HostFailure& failure) {
+        std::fflush(stdout);
         return Failure(failure.message);
     } catch (const std::bad_alloc&) {
         return Failure("out of memory");
     }
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+// The arguments as UTF-16, each made UTF-8: the ANSI code page would turn
+// names it cannot hold into the names of other files.
+int wmain(int argc, wchar_t** argv) {
+    // Written to a pipe or a file, the C runtime's standard output is
+    // unbuffered and sends each character by itself.
+    static char outputBuffer[1 << 16];
+    if (!_isatty(_fileno(stdout))) std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+    std::vector<std::string> words;
+    for (int i = 0; i < argc; ++i) {
+        std::string word;
+        if (!Utf8FromWide(argv[i], &word))
+            return Failure("argument " + std::to_string(i) + " is not valid Unicode");
+        words.push_back(word);
+    }
+    std::vector<const char*> pointers;
+    for (const std::string& word : words) pointers.push_back(word.c_str());
+    InstallInterruptionHandlers();
+    return RunGifpage(argc, pointers.data());
+}
+#else
+int main(int argc, char** argv) {
+    InstallInterruptionHandlers();
+    return RunGifpage(argc, argv);
+}
+#endif

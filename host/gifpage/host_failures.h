@@ -12,11 +12,12 @@ struct UsageError {
     std::string message;
 };
 
-// An entry point returned a failure; the message names its result.
+// An entry point returned a failure. The message says in a user's words
+// what is wrong with which file; main adds the entry point's result.
 struct PluginFailure {
     const char* entryPoint;
     int32_t result;
-    std::string context;  // what the call was for: "page 3 of anim.gif"
+    std::string message;  // "t.gif is cut short in page 4"
 };
 
 // Anything else: a file that cannot be read or written, a page that is not

@@ -1,9 +1,19 @@
 #include "host/gifpage/image_files.h"
 
+#include <fcntl.h>
+
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "host/gifpage/host_failures.h"
+#include "host/gifpage/native_files.h"
 #include "host/gifpage/output_file.h"
 
 // PNG only: no other decoder of the library is reachable from a file name.
@@ -20,15 +30,23 @@ namespace {
 // Pictures larger than this are refused before they are decoded.
 const int64_t LARGEST_PICTURE_PIXELS = int64_t{1} << 26;
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) throw HostFailure{"cannot open " + path};
+std::vector<uint8_t> ReadWholeFile(const std::string& path, size_t most = SIZE_MAX) {
+    FileStatus status = StatFile(path);
+    if (status.kind == FileKind::MISSING) throw HostFailure{path + ": no such file"};
+    if (status.kind == FileKind::FOLDER) throw HostFailure{path + " is a folder, not a PNG picture"};
+    int fd = OpenNative(path, O_RDONLY, 0);
+    if (fd < 0) throw HostFailure{"cannot open " + path + " (" + LastFailure() + ")"};
     std::vector<uint8_t> bytes;
     uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
+    bool failed = false;
+    for (;;) {
+        auto got = read(fd, chunk, sizeof chunk);
+        if (got < 0) failed = true;
+        if (got <= 0) break;
+        bytes.insert(bytes.end(), chunk, chunk + got);
+        if (bytes.size() >= most) break;
+    }
+    close(fd);
     if (failed) throw HostFailure{"cannot read " + path};
     return bytes;
 }
@@ -49,7 +67,7 @@ RgbaImage ReadPng(const std::string& path) {
     int height = 0;
     int channels = 0;
     if (!stbi_info_from_memory(bytes.data(), length, &width, &height, &channels)) {
-        throw HostFailure{path + " is not a PNG picture: " + stbi_failure_reason()};
+        throw HostFailure{path + " is not a PNG picture (" + std::string(stbi_failure_reason()) + ")"};
     }
     if (int64_t{width} * height > LARGEST_PICTURE_PIXELS || width > 65535 || height > 65535) {
         throw HostFailure{path + " is too large (" + std::to_string(width) + " x " + std::to_string(height) + ")"};
@@ -62,6 +80,20 @@ RgbaImage ReadPng(const std::string& path) {
     image.pixels.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     stbi_image_free(pixels);
     return image;
+}
+
+void ReadPngSize(const std::string& path, int32_t* width, int32_t* height) {
+    // The size is in the head of the file (its IHDR chunk); nothing else is
+    // read.
+    std::vector<uint8_t> bytes = ReadWholeFile(path, 64);
+    int channels = 0;
+    int w = 0;
+    int h = 0;
+    if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels)) {
+        throw HostFailure{path + " is not a PNG picture (" + std::string(stbi_failure_reason()) + ")"};
+    }
+    *width = w;
+    *height = h;
 }
 
 void WritePng(const std::string& path, const RgbaImage& image) {

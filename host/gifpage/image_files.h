@@ -10,6 +10,9 @@
 // Any PNG, as RGBA. Throws HostFailure.
 RgbaImage ReadPng(const std::string& path);
 
+// The width and height of a PNG, from its head alone. Throws HostFailure.
+void ReadPngSize(const std::string& path, int32_t* width, int32_t* height);
+
 // Both write through an OutputFile. Throw HostFailure.
 void WritePng(const std::string& path, const RgbaImage& image);
 void WritePgm(const std::string& path, int32_t width, int32_t height, const std::vector<uint8_t>& indices);

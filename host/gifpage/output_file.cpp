@@ -4,9 +4,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -16,11 +13,13 @@
 #endif
 
 #include "host/gifpage/host_failures.h"
+#include "host/gifpage/interruption.h"
+#include "host/gifpage/native_files.h"
 
 namespace {
 
 #if defined(_WIN32)
-const int CREATE_NEW_FLAGS = O_RDWR | O_CREAT | O_EXCL | O_BINARY;
+const int CREATE_NEW_FLAGS = O_RDWR | O_CREAT | O_EXCL;
 const int NEW_FILE_PERMISSION = _S_IREAD | _S_IWRITE;
 int ProcessId() { return _getpid(); }
 #else
@@ -34,38 +33,87 @@ int ProcessId() { return getpid(); }
 int CreateTemporary(const std::string& target, std::string* name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         *name = target + ".gifpage-" + std::to_string(ProcessId()) + "-" + std::to_string(attempt) + ".tmp";
-        int fd = open(name->c_str(), CREATE_NEW_FLAGS, NEW_FILE_PERMISSION);
+        int fd = OpenNative(*name, CREATE_NEW_FLAGS, NEW_FILE_PERMISSION);
         if (fd >= 0) return fd;
         if (errno != EEXIST) break;
     }
     return -1;
 }
 
+bool WriteAll(int fd, const uint8_t* bytes, size_t size) {
+    while (size > 0) {
+        unsigned piece = size > (1u << 20) ? (1u << 20) : static_cast<unsigned>(size);
+        auto put = write(fd, bytes, piece);
+        if (put <= 0) return false;
+        bytes += put;
+        size -= static_cast<size_t>(put);
+    }
+    return true;
+}
+
 }  // namespace
 
 OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
     int fd = CreateTemporary(target_, &temporary_);
-    if (fd < 0) throw HostFailure{"cannot create a file beside " + target_};
+    if (fd < 0) throw HostFailure{"cannot create a file beside " + target_ + " (" + LastFailure() + ")"};
     close(fd);
+    interruptionSlot_ = ListTemporaryFile(temporary_);
 }
 
 OutputFile::~OutputFile() {
-    if (!committed_) std::remove(temporary_.c_str());
+    UnlistTemporaryFile(interruptionSlot_);
+    if (!committed_) RemoveFile(temporary_);
 }
 
 void OutputFile::Commit() {
-    std::error_code error;
-    std::filesystem::rename(temporary_, target_, error);
-    if (error) throw HostFailure{"cannot rename " + temporary_ + " to " + target_ + ": " + error.message()};
+    std::string error;
+    if (!RenameFile(temporary_, target_, &error)) {
+        throw HostFailure{"cannot rename " + temporary_ + " to " + target_ + ": " + error};
+    }
     committed_ = true;
+    UnlistTemporaryFile(interruptionSlot_);
+    interruptionSlot_ = -1;
 }
 
 void WriteNewFile(const std::string& target, const std::vector<uint8_t>& bytes) {
     OutputFile output(target);
-    std::FILE* file = std::fopen(output.temporaryName().c_str(), "wb");
-    if (file == nullptr) throw HostFailure{"cannot write " + output.temporaryName()};
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    written = std::fclose(file) == 0 && written;
+    int fd = OpenNative(output.temporaryName(), O_WRONLY | O_TRUNC, 0);
+    if (fd < 0) throw HostFailure{"cannot write " + output.temporaryName()};
+    bool written = WriteAll(fd, bytes.data(), bytes.size());
+    written = close(fd) == 0 && written;
     if (!written) throw HostFailure{"cannot write " + output.temporaryName()};
     output.Commit();
+}
+
+void CopyInto(const std::string& source, const OutputFile& output) {
+    int in = OpenNative(source, O_RDONLY, 0);
+    if (in < 0) throw HostFailure{"cannot open " + source + " (" + LastFailure() + ")"};
+    int out = OpenNative(output.temporaryName(), O_WRONLY | O_TRUNC, 0);
+    if (out < 0) {
+        close(in);
+        throw HostFailure{"cannot write " + output.temporaryName()};
+    }
+    std::vector<uint8_t> chunk(1 << 20);
+    bool copied = true;
+    for (;;) {
+        auto got = read(in, chunk.data(), static_cast<unsigned>(chunk.size()));
+        if (got == 0) break;
+        if (got < 0 || !WriteAll(out, chunk.data(), static_cast<size_t>(got))) {
+            copied = false;
+            break;
+        }
+    }
+    close(in);
+    copied = close(out) == 0 && copied;
+    if (!copied) throw HostFailure{"cannot copy " + source + " to " + output.temporaryName()};
+}
+
+EditTarget::EditTarget(const std::string& file, bool safe) : file_(file) {
+    if (!safe) return;
+    copy_.emplace(file);
+    CopyInto(file, *copy_);
+}
+
+void EditTarget::Commit() {
+    if (copy_) copy_->Commit();
 }

@@ -1,11 +1,11 @@
-// A new output file written under a temporary name beside its target and
-// renamed to the target only when the whole file is written, so that a
-// failure leaves no partial file behind (and an older file of that name as it
-// was).
+// A file written under a temporary name beside its target and renamed to the
+// target only when it is complete, so that a failure or an interruption
+// leaves no partial file behind (and an older file of that name as it was).
 #ifndef GIFPAGE_OUTPUT_FILE_H
 #define GIFPAGE_OUTPUT_FILE_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,10 +26,29 @@ public:
 private:
     std::string target_;
     std::string temporary_;
+    int interruptionSlot_ = -1;
     bool committed_ = false;
 };
 
 // Writes bytes to a new file through an OutputFile. Throws HostFailure.
 void WriteNewFile(const std::string& target, const std::vector<uint8_t>& bytes);
+
+// Copies a file's bytes into the temporary file of output (for an edit made
+// on a copy). Throws HostFailure.
+void CopyInto(const std::string& source, const OutputFile& output);
+
+// The file an edit writes to: the file itself, or with safe a copy of it
+// beside it that Commit renames over the file, so that an edit stopped
+// half-way leaves the file as it was.
+class EditTarget {
+public:
+    EditTarget(const std::string& file, bool safe);
+    const std::string& name() const { return copy_ ? copy_->temporaryName() : file_; }
+    void Commit();
+
+private:
+    std::string file_;
+    std::optional<OutputFile> copy_;
+};
 
 #endif

@@ -11,7 +11,8 @@
 struct PageImage {
     int32_t width = 0;
     int32_t height = 0;
-    std::vector<uint8_t> indices;  // width x height, top row first
+    std::vector<uint8_t> indices;     // width x height, top row first
+    std::vector<bool> rowsDelivered;  // false for rows a cut short page never gave
     PaletteEntry palette[256] = {};
     int32_t colorCount = 0;
     bool textPage = false;
@@ -32,7 +33,8 @@ struct RgbaImage {
     std::vector<uint8_t> pixels;
 };
 
-// The page's own pixels in colour: its transparent index as alpha 0.
+// The page's own pixels in colour: its transparent index, and the rows that
+// never came, as alpha 0.
 RgbaImage PageColors(const PageImage& page);
 
 #endif

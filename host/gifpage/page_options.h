@@ -1,18 +1,26 @@
-// The options of add and make that describe the page and the new file's head.
+// What add and make share in a page's attributes: delays as GIF keeps them
+// (hundredths of a second), and the options that set the attributes.
 #ifndef GIFPAGE_PAGE_OPTIONS_H
 #define GIFPAGE_PAGE_OPTIONS_H
 
-#include "host/gifpage/color_reduction.h"
+#include <optional>
+#include <string>
+
 #include "host/gifpage/command_line.h"
 #include "host/gifpage/page_saver.h"
 
-// --delay, --disposal, --transparent, --user-input, --left, --top,
-// --interlace, --comment. Without --transparent, the palette's transparent
-// entry (if the picture has transparent pixels) is the transparent index.
-PageAttributes ReadPageAttributes(const CommandLine& line, int32_t bits, const PagePalette& palette);
+// The delay a page stores for one given in milliseconds: the nearest
+// hundredth of a second. Says so on standard error when that changes it.
+uint32_t StoredDelay(uint32_t milliseconds, const std::string& whose);
 
-// --loop, --screen WxH, --global-palette (the page palette becomes the
-// global colour table), --background.
-FileHead ReadFileHead(const CommandLine& line, int32_t bits, const PagePalette& palette);
+// The options for the quantiser: --colors, --dither, --no-dither.
+struct ColorOptions {
+    int32_t colors = 256;
+    bool dither = false;
+    bool noDither = false;
+    // Dithering when asked, else when the colours had to be reduced.
+    bool DitherFor(bool reduced) const { return dither || (reduced && !noDither); }
+};
+void AddColorOptions(CLI::App& command, ColorOptions& options);
 
 #endif

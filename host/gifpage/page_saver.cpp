@@ -122,8 +122,7 @@ int32_t FLT_CALL SaveJob::Prepare(BitmapDescriptor*, BitmapDescriptor** prepared
     return result;
 }
 
-int32_t FLT_CALL SaveJob::Release(BitmapDescriptor*, BitmapDescriptor** prepared, uint32_t*, void*,
-                                  PaletteInfo**) {
+int32_t FLT_CALL SaveJob::Release(BitmapDescriptor*, BitmapDescriptor** prepared, uint32_t*, void*, PaletteInfo**) {
     if (prepared != nullptr && *prepared != nullptr) BitmapFreeStorage(*prepared);
     return 1;
 }
@@ -153,9 +152,14 @@ int32_t SaveGifPage(const PluginEntries& plugin, ThreadSettings* settings, const
     SaveOptions options{};
     options.pageNumber = target.pageNumber;
     switch (target.placement) {
-        case PagePlacement::INSERT: options.optionFlags |= OPT_INSERT_PAGE; break;
-        case PagePlacement::REPLACE: options.optionFlags |= OPT_REPLACE_PAGE; break;
-        default: break;
+        case PagePlacement::INSERT:
+            options.optionFlags |= OPT_INSERT_PAGE;
+            break;
+        case PagePlacement::REPLACE:
+            options.optionFlags |= OPT_REPLACE_PAGE;
+            break;
+        default:
+            break;
     }
     if (attributes.interlace) options.optionFlags |= OPT_INTERLACE;
     if (head.loopCount) {

@@ -4,18 +4,30 @@
 
 const char* ResultName(int32_t result) {
     switch (result) {
-        case FLT_OK: return "FLT_OK";
-        case FLT_ERR_NOMEM: return "FLT_ERR_NOMEM";
-        case FLT_ERR_WRITE: return "FLT_ERR_WRITE";
-        case FLT_ERR_READ: return "FLT_ERR_READ";
-        case FLT_ERR_FORMAT: return "FLT_ERR_FORMAT";
-        case FLT_ERR_OPEN: return "FLT_ERR_OPEN";
-        case FLT_ERR_PARAM: return "FLT_ERR_PARAM";
-        case FLT_ERR_CREATE: return "FLT_ERR_CREATE";
-        case FLT_ERR_BPP: return "FLT_ERR_BPP";
-        case FLT_ERR_LZW: return "FLT_ERR_LZW";
-        case FLT_ERR_PAGE: return "FLT_ERR_PAGE";
-        default: return nullptr;
+        case FLT_OK:
+            return "FLT_OK";
+        case FLT_ERR_NOMEM:
+            return "FLT_ERR_NOMEM";
+        case FLT_ERR_WRITE:
+            return "FLT_ERR_WRITE";
+        case FLT_ERR_READ:
+            return "FLT_ERR_READ";
+        case FLT_ERR_FORMAT:
+            return "FLT_ERR_FORMAT";
+        case FLT_ERR_OPEN:
+            return "FLT_ERR_OPEN";
+        case FLT_ERR_PARAM:
+            return "FLT_ERR_PARAM";
+        case FLT_ERR_CREATE:
+            return "FLT_ERR_CREATE";
+        case FLT_ERR_BPP:
+            return "FLT_ERR_BPP";
+        case FLT_ERR_LZW:
+            return "FLT_ERR_LZW";
+        case FLT_ERR_PAGE:
+            return "FLT_ERR_PAGE";
+        default:
+            return nullptr;
     }
 }
 

@@ -46,6 +46,9 @@ const RgbaImage& ScreenCompositor::Draw(const PageImage& page) {
     for (int32_t y = 0; y < page.height; ++y) {
         int64_t screenY = int64_t{page.top} + y;
         if (screenY < 0 || screenY >= screen_.height) continue;
+        // A row that a page cut short never gave leaves what is below.
+        if (static_cast<size_t>(y) < page.rowsDelivered.size() && !page.rowsDelivered[static_cast<size_t>(y)])
+            continue;
         for (int32_t x = 0; x < page.width; ++x) {
             int64_t screenX = int64_t{page.left} + x;
             if (screenX < 0 || screenX >= screen_.width) continue;

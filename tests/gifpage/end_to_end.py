@@ -186,14 +186,17 @@ class InfoTests(WorkFolder):
         with open(not_gif, "wb") as out:
             out.write(b"PNG is not GIF\n")
         cases = [
-            (1, "fltInfo: FLT_ERR_FORMAT (-9)", ["info", not_gif]),
-            (1, "fltInfo: FLT_ERR_FORMAT (-9)", ["info", corpus("artificial/no-frames.gif")]),
-            (1, "cannot open", ["info", self.path("missing.gif")]),
-            (1, "there is no page 9", ["info", corpus("hat.gif"), "--page", "9"]),
+            (1, "notes.gif is not a GIF file (it is text) (fltInfo: FLT_ERR_", ["info", not_gif]),
+            (1, "no-frames.gif has no pages (fltInfo: FLT_ERR_FORMAT (-9))",
+             ["info", corpus("artificial/no-frames.gif")]),
+            (1, "missing.gif: no such file", ["info", self.path("missing.gif")]),
+            (1, "there is no page 9 in %s, which has 1 page" % corpus("hat.gif"),
+             ["info", corpus("hat.gif"), "--page", "9"]),
             (2, "--page must be a number", ["info", corpus("hat.gif"), "--page", "0"]),
+            (2, "--page must be a number", ["info", corpus("hat.gif"), "--page", "010x"]),
             (2, "unknown option --colour", ["info", corpus("hat.gif"), "--colour"]),
-            (2, "usage: gifpage info", ["info"]),
-            (2, "unknown command", ["describe", corpus("hat.gif")]),
+            (2, "FILE is required", ["info"]),
+            (2, "unknown command describe", ["describe", corpus("hat.gif")]),
         ]
         for status, message, args in cases:
             with self.subTest(args=args):
@@ -203,6 +206,7 @@ class InfoTests(WorkFolder):
         _, out, _ = run_gifpage("--help", check=0)
         self.assertIn("count every page", out.decode())
         self.assertIn("count image pages", out.decode())
+        self.assertIn("JSON Lines", out.decode())
 
 
 def plain_text_then_image():
@@ -309,10 +313,11 @@ class LoadTests(WorkFolder):
         self.assertEqual(lines[2].split(), ["2", "2", "image", "15", "31", "37", "9", "no", "200", "1", "2", "no"])
 
     def test_failures_leave_no_partial_file(self):
+        # A page whose data ends early is written with the rows that came
+        # (test_damaged_files); a file with no page to write leaves nothing.
         cases = [
-            ("fltLoad: FLT_ERR_READ (-7)", corpus("artificial/pixel-data-none.gif"), ["-o", "page.png"]),
-            ("fltLoad: FLT_ERR_READ (-7)", corpus("artificial/pixel-data-not-enough.gif"), ["-o", "page.pgm"]),
-            ("fltInfo: FLT_ERR_FORMAT (-9)", corpus("artificial/no-frames.gif"), ["-o", "page.png"]),
+            ("no-frames.gif has no pages (fltInfo: FLT_ERR_FORMAT (-9))", corpus("artificial/no-frames.gif"),
+             ["-o", "page.png"]),
             ("there is no page 5", corpus("animated-red-blue.gif"), ["-o", "page.png", "--page", "5"]),
         ]
         for message, name, args in cases:
@@ -320,6 +325,13 @@ class LoadTests(WorkFolder):
                 args = [self.path(a) if a.startswith("page.") else a for a in args]
                 self.assertFailsWith(1, message, "extract", name, *args)
                 self.assertOnlyFiles([])
+        for name, output in [("artificial/pixel-data-none.gif", "page.png"),
+                             ("artificial/pixel-data-not-enough.gif", "page.pgm")]:
+            with self.subTest(file=name):
+                self.assertFailsWith(1, "in its first page (fltLoad: FLT_ERR_READ (-7))", "extract", corpus(name),
+                                     "-o", self.path(output))
+                self.assertOnlyFiles([output])
+                os.remove(self.path(output))
         usage = [
             ["-o", self.path("page.jpg")],
             ["-o", self.path("page.png"), "--all"],
@@ -411,10 +423,11 @@ class DeleteTests(WorkFolder):
         name = self.copy_of("animated-red-blue.gif")
         with open(name, "rb") as data:
             before = data.read()
-        self.assertFailsWith(1, "fltDeletePage: FLT_ERR_PAGE (-310)", "delete", name, "5")
+        self.assertFailsWith(1, "there is no image page 5 in %s, which has 4 image pages "
+                             "(fltDeletePage: FLT_ERR_PAGE (-310))" % name, "delete", name, "5")
         self.assertFailsWith(2, "the page must be a number", "delete", name, "0")
-        self.assertFailsWith(2, "usage: gifpage delete", "delete", name)
-        self.assertFailsWith(1, "fltDeletePage: FLT_ERR_CREATE (-14)", "delete", self.path("missing.gif"), "1")
+        self.assertFailsWith(2, "PAGE is required", "delete", name)
+        self.assertFailsWith(1, "missing.gif: no such file", "delete", self.path("missing.gif"), "1")
         with open(name, "rb") as data:
             self.assertEqual(data.read(), before)
         self.assertOnlyFiles(["animated-red-blue.gif"])
@@ -487,8 +500,8 @@ class CommentTests(WorkFolder):
             out.write(whole[:len(whole) - 40])  # ends inside the comment after the last page
         self.assertFailsWith(1, "FLT_ERR_READ (-7)", "comment", cut)
         self.assertFailsWith(1, "there is no page 4", "comment", name, "--page", "4")
-        self.assertFailsWith(1, "cannot open", "comment", self.path("missing.gif"))
-        self.assertFailsWith(2, "unknown option", "comment", name, "--all")
+        self.assertFailsWith(1, "missing.gif: no such file", "comment", self.path("missing.gif"))
+        self.assertFailsWith(2, "unknown option --all", "comment", name, "--all")
 
 
 def write_frame(path, size, background, box=None, transparent_box=None):
@@ -534,7 +547,7 @@ class SaveTests(WorkFolder):
         frames = self.frames()
         out = self.path("anim.gif")
         _, text, _ = run_gifpage("make", out, *frames, "--delay", "70", "--loop", "3", check=0)
-        self.assertIn("3 frames at bit depth 1, screen 40 x 30", text.decode())
+        self.assertIn("3 frames at bit depth 1 (2 colours a frame at most), screen 40 x 30", text.decode())
         self.assertFramesAre(out, frames)
         with Image.open(out) as image:
             self.assertEqual(image.info["loop"], 3)
@@ -544,7 +557,7 @@ class SaveTests(WorkFolder):
             self.assertEqual(head["loopCount"], 3)
             self.assertIsNone(head["globalColorMap"])
             self.assertEqual([(f["delay"], f["disposal"], f["transparent"]) for f in frames_read],
-                             [(7, 0, -1)] * 3)
+                             [(7, 1, -1)] * 3)
         self.assertOnlyFiles(["anim.gif"] + [os.path.basename(f) for f in frames])
 
     @needs_giflib
@@ -563,8 +576,8 @@ class SaveTests(WorkFolder):
         source = self.path("gradient.png")
         picture.save(source)
         out = self.path("gradient.gif")
-        _, text, _ = run_gifpage("add", out, source, check=0)
-        self.assertIn("reduced by median cut", text.decode())
+        _, text, _ = run_gifpage("make", out, source, check=0)
+        self.assertIn("reduced by ", text.decode())
         with Image.open(out) as image:
             got = image.convert("RGB").tobytes()
         wanted = picture.tobytes()
@@ -574,9 +587,12 @@ class SaveTests(WorkFolder):
     def test_a_new_page_with_every_attribute(self):
         source = write_frame(self.path("page.png"), (20, 10), self.RED, ((2, 2, 6, 6), self.BLUE), (10, 0, 20, 10))
         out = self.path("page.gif")
-        run_gifpage("add", out, source, "--delay", "120", "--disposal", "2", "--user-input", "--left", "3",
-                    "--top", "4", "--interlace", "--comment", "hello, page", "--loop", "0", "--screen", "64x48",
-                    "--background", "1", check=0)
+        # The file head is make's; the page's attributes are add's. The page
+        # made first is deleted again.
+        run_gifpage("make", out, source, "--loop", "0", "--screen", "64x48", "--background", "1", check=0)
+        run_gifpage("add", out, source, "--delay", "120", "--disposal", "background", "--user-input", "--left",
+                    "3", "--top=4", "--interlace", "--comment", "hello, page", check=0)
+        run_gifpage("delete", out, "1", check=0)
         with Image.open(out) as image:
             self.assertEqual(image.size, (64, 48))
             self.assertEqual((image.info["loop"], image.info["duration"], image.info["comment"]),
@@ -636,16 +652,18 @@ class SaveTests(WorkFolder):
         with open(not_gif, "wb") as data:
             data.write(b"not a GIF at all")
         cases = [
-            (2, "--loop is for a new file only", ["add", out, first, "--loop", "2"]),
-            (2, "takes pages of bit depth 1, not 4", ["add", out, first, "--bits", "4"]),
-            (2, "exclude each other", ["add", out, first, "--insert", "1", "--append"]),
-            (2, "--transparent must be a number (0 to 1)", ["add", out, first, "--transparent", "7"]),
-            (1, "there is no image page 3", ["add", out, first, "--insert", "3"]),
-            (1, "cannot open", ["add", out, self.path("missing.png")]),
-            (1, "fltInfo: FLT_ERR_FORMAT (-9)", ["add", not_gif, first]),
-            (2, "needs an existing file", ["add", self.path("new.gif"), first, "--replace", "1"]),
-            (1, "cannot open", ["make", self.path("new.gif"), first, self.path("missing.png")]),
-            (1, "is not a PNG picture", ["add", self.path("new.gif"), not_gif]),
+            (2, "unknown option --loop", ["add", out, first, "--loop", "2"]),
+            (2, "unknown option --bits", ["add", out, first, "--bits", "4"]),
+            (2, "unknown option --page", ["add", out, first, "--page", "1"]),
+            (2, "--insert excludes --append", ["add", out, first, "--insert", "1", "--append"]),
+            (2, "--transparent must be below 2", ["add", out, first, "--transparent", "7"]),
+            (1, "there is no image page 3 in %s, which has 2 image pages" % out, ["add", out, first, "--insert", "3"]),
+            (1, "missing.png: no such file", ["add", out, self.path("missing.png")]),
+            (1, "notes.gif is not a GIF file (it is text)", ["add", not_gif, first]),
+            (1, "new.gif: no such file; gifpage make writes a new file",
+             ["add", self.path("new.gif"), first, "--replace", "1"]),
+            (1, "missing.png: no such file", ["make", self.path("new.gif"), first, self.path("missing.png")]),
+            (1, "notes.gif is not a PNG picture", ["make", self.path("new.gif"), not_gif]),
             (2, "is also one of the frames", ["make", first, second, first]),
             (2, "is also one of the frames", ["make", os.path.join(self.folder, ".", "frame-1.png"), second]),
         ]

@@ -11,9 +11,12 @@
 #include "host/gifpage/color_reduction.h"
 #include "host/gifpage/command_line.h"
 #include "host/gifpage/file_streams.h"
+#include "host/gifpage/file_trouble.h"
 #include "host/gifpage/host_failures.h"
 #include "host/gifpage/output_file.h"
 #include "host/gifpage/page_names.h"
+#include "host/gifpage/page_options.h"
+#include "host/gifpage/quantiser.h"
 #include "host/gifpage/screen_compositor.h"
 
 namespace {
@@ -96,6 +99,23 @@ TEST_F(OutputFiles, OnlyACommittedFileReachesItsName) {
     EXPECT_EQ(Get("keep.gif"), "new");
 }
 
+TEST_F(OutputFiles, ASafeEditWritesACopyAndOnlyCommitReplacesTheFile) {
+    Put("anim.gif", "0123456789");
+    {
+        EditTarget edit(Path("anim.gif"), true);
+        EXPECT_NE(edit.name(), Path("anim.gif"));
+        std::ofstream(edit.name(), std::ios::binary | std::ios::app) << "AB";
+        EXPECT_EQ(Get("anim.gif"), "0123456789");
+    }
+    EXPECT_EQ(Names(), std::vector<std::string>{"anim.gif"});
+    EditTarget edit(Path("anim.gif"), true);
+    std::ofstream(edit.name(), std::ios::binary | std::ios::app) << "AB";
+    edit.Commit();
+    EXPECT_EQ(Get("anim.gif"), "0123456789AB");
+    EXPECT_EQ(Names(), std::vector<std::string>{"anim.gif"});
+    EXPECT_EQ(EditTarget(Path("anim.gif"), false).name(), Path("anim.gif"));
+}
+
 TEST_F(OutputFiles, AFolderThatCannotBeWrittenFailsBeforeAnyFile) {
     EXPECT_THROW(OutputFile(Path("no/such/folder/out.gif")), HostFailure);
     EXPECT_TRUE(Names().empty());
@@ -111,45 +131,56 @@ TEST(PageNames, OnlyOnePageNumberAndNoOtherConversion) {
     }
 }
 
-TEST(CommandLines, OptionsValuesAndOperands) {
-    CommandLine line({"in.gif", "-o", "out.png", "--page", "3", "--all"},
-                     {{"-o", true}, {"--page", true}, {"--all", false}});
-    EXPECT_EQ(line.operands(), std::vector<std::string>{"in.gif"});
-    EXPECT_EQ(line.Value("-o"), "out.png");
-    EXPECT_EQ(line.Number("--page", 1, 10), 3);
-    EXPECT_TRUE(line.Has("--all"));
-    EXPECT_THROW(line.OneOf({"--page", "--all"}), UsageError);
-    EXPECT_THROW(line.Number("--page", 4, 10), UsageError);
-
-    using Words = std::vector<std::string>;
-    EXPECT_THROW(CommandLine(Words{"--page"}, {{"--page", true}}), UsageError);
-    EXPECT_THROW(CommandLine(Words{"--all", "--all"}, {{"--all", false}}), UsageError);
-    EXPECT_THROW(CommandLine(Words{"--colour"}, {{"--all", false}}), UsageError);
-    EXPECT_EQ(CommandLine(Words{"x.gif", "-1"}, {}).operands().size(), 2u);
-    for (const char* bad : {"", "3x", "x3", "+", "99999999999", "0x10"}) {
-        EXPECT_THROW(ParseNumber(bad, 0, 100, "n"), UsageError) << bad;
+TEST(CommandLines, NumbersDisposalsAndDelays) {
+    EXPECT_EQ(ParseNumber("12", 1, 20, "n"), 12);
+    for (const char* bad : {"", "3x", "x3", "+", "99999999999", "0x10", "21"}) {
+        EXPECT_THROW(ParseNumber(bad, 0, 20, "n"), UsageError) << bad;
     }
+    EXPECT_EQ(ParseDisposal("none"), 1);
+    EXPECT_EQ(ParseDisposal("background"), 2);
+    EXPECT_EQ(ParseDisposal("previous"), 3);
+    EXPECT_EQ(ParseDisposal("unspecified"), 0);
+    EXPECT_EQ(ParseDisposal("7"), 7);
+    EXPECT_THROW(ParseDisposal("8"), UsageError);
+    EXPECT_THROW(ParseDisposal("Background"), UsageError);
+    EXPECT_EQ(ParseDelays("100,50,0"), (std::vector<uint32_t>{100, 50, 0}));
+    EXPECT_THROW(ParseDelays("100,,50"), UsageError);
+    EXPECT_THROW(ParseDelays("655351"), UsageError);
+    int32_t width = 0;
+    int32_t height = 0;
+    ParseScreenSize("320x200", &width, &height);
+    EXPECT_EQ(width * 1000 + height, 320200);
+    EXPECT_THROW(ParseScreenSize("320", &width, &height), UsageError);
+    EXPECT_EQ(StoredDelay(5, "test"), 10u);
+    EXPECT_EQ(StoredDelay(44, "test"), 40u);
+    EXPECT_EQ(StoredDelay(120, "test"), 120u);
 }
 
 RgbaImage Picture(int32_t width, int32_t height, const std::vector<uint32_t>& colors) {
     RgbaImage picture{width, height, {}};
     for (uint32_t color : colors) {
-        picture.pixels.insert(picture.pixels.end(), {static_cast<uint8_t>(color >> 24), static_cast<uint8_t>(color >> 16),
-                                                     static_cast<uint8_t>(color >> 8), static_cast<uint8_t>(color)});
+        picture.pixels.insert(picture.pixels.end(),
+                              {static_cast<uint8_t>(color >> 24), static_cast<uint8_t>(color >> 16),
+                               static_cast<uint8_t>(color >> 8), static_cast<uint8_t>(color)});
     }
     return picture;
 }
 
 TEST(ColorReduction, FewColoursStayExactInFirstSeenOrderAndTransparencyGetsIndexZero) {
     RgbaImage picture = Picture(4, 1, {0xFF0000FF, 0x00000000, 0x00FF00FF, 0xFF0000FF});
-    PagePalette palette = BuildPalette({&picture}, 4);
+    PagePalette palette = BuildPalette(picture, 4);
     ASSERT_TRUE(palette.exact);
     ASSERT_EQ(palette.transparentIndex, std::optional<uint8_t>(0));
     ASSERT_EQ(palette.entries.size(), 3u);
     EXPECT_EQ(palette.entries[1].red, 255);
     EXPECT_EQ(palette.entries[2].green, 255);
-    PagePixels pixels = MapToPalette(picture, palette);
+    PagePixels pixels = MapToPalette(picture, palette, false);
     EXPECT_EQ(pixels.indices, (std::vector<uint8_t>{1, 0, 2, 1}));
+    // A spare index elsewhere serves as the transparent one as well.
+    palette.entries[0] = PaletteEntry{9, 9, 9, 0};
+    palette.entries.push_back(PaletteEntry{0, 0, 0, 0});
+    palette.transparentIndex = 3;
+    EXPECT_EQ(MapToPalette(picture, palette, false).indices, (std::vector<uint8_t>{1, 3, 2, 1}));
 }
 
 TEST(ColorReduction, MedianCutKeepsWithinTheLimitAndSeparatesDistantColours) {
@@ -162,18 +193,50 @@ TEST(ColorReduction, MedianCutKeepsWithinTheLimitAndSeparatesDistantColours) {
     }
     colors.push_back(0xFF0000FF);
     RgbaImage picture = Picture(static_cast<int32_t>(colors.size()), 1, colors);
-    PagePalette palette = BuildPalette({&picture}, 256);
-    EXPECT_FALSE(palette.exact);
-    EXPECT_LE(palette.entries.size(), 256u);
-    EXPECT_GE(palette.entries.size(), 200u);
-    PagePixels pixels = MapToPalette(picture, palette);
-    const PaletteEntry& red = palette.entries[pixels.indices.back()];
+    std::unique_ptr<Quantiser> quantiser = MakeMedianCutQuantiser();
+    quantiser->Add(picture);
+    std::shared_ptr<ReducedColors> reduced = quantiser->Reduce(256);
+    EXPECT_LE(reduced->entries().size(), 256u);
+    EXPECT_GE(reduced->entries().size(), 200u);
+    std::vector<uint8_t> indices;
+    reduced->Map(picture, false, 0, 0, &indices);
+    const PaletteEntry& red = reduced->entries()[indices.back()];
     EXPECT_EQ(red.red, 255);
     EXPECT_EQ(red.green, 0);
     // Every grey lands within a few steps of its own value.
     for (size_t i = 0; i + 1 < colors.size(); ++i) {
-        EXPECT_NEAR(palette.entries[pixels.indices[i]].red, static_cast<int>(colors[i] >> 24), 2) << i;
+        EXPECT_NEAR(reduced->entries()[indices[i]].red, static_cast<int>(colors[i] >> 24), 2) << i;
     }
+}
+
+TEST(ColorReduction, TheBuildsQuantiserReducesAndDithersWithinTheLimit) {
+    // A grey ramp of 1024 shades in 16 entries: every pixel near its shade,
+    // and the dithered mapping differs from the plain one.
+    std::vector<uint32_t> colors;
+    for (uint32_t i = 0; i < 1024; ++i) {
+        uint32_t grey = i / 4;
+        colors.push_back((grey << 24) | (grey << 16) | (grey << 8) | 0xFF);
+    }
+    RgbaImage picture = Picture(64, 16, colors);
+    PagePalette palette = BuildPalette(picture, 16);
+    EXPECT_FALSE(palette.exact);
+    EXPECT_LE(palette.entries.size(), 16u);
+    PagePixels plain = MapToPalette(picture, palette, false);
+    PagePixels dithered = MapToPalette(picture, palette, true);
+    EXPECT_NE(plain.indices, dithered.indices);
+    for (size_t i = 0; i < colors.size(); ++i) {
+        ASSERT_LT(plain.indices[i], palette.entries.size());
+        EXPECT_NEAR(palette.entries[plain.indices[i]].red, static_cast<int>(colors[i] >> 24), 24) << i;
+    }
+}
+
+TEST(FileTroubles, TheWordsForFilesThatAreNotGif) {
+    std::string folder = fs::temp_directory_path().string();
+    EXPECT_EQ(FileTrouble(folder + "/gifpage-no-such-file.gif"),
+              folder + "/gifpage-no-such-file.gif: no such file");
+    EXPECT_EQ(FileTrouble(folder), folder + " is a folder, not a GIF file");
+    EXPECT_EQ(CountOf(1, "page", "pages"), "1 page");
+    EXPECT_EQ(CountOf(0, "page", "pages"), "0 pages");
 }
 
 PageImage Page(int32_t left, int32_t top, int32_t width, int32_t height, uint8_t index, int32_t disposal) {
