@@ -75,6 +75,8 @@ int RunGifpage(int argc, const char* const* argv) {
     app.set_version_flag("--version", std::string("gifpage ") + GIFPAGE_VERSION);
     app.set_help_all_flag("--help-all", "Print the help of every command and exit");
     app.require_subcommand(1, 1);
+    // Names start with / on Unix and under Wine: none of them is an option.
+    app.allow_windows_style_options(false);
     app.get_formatter()->column_width(34);
     std::vector<std::pair<CLI::App*, std::unique_ptr<Command>>> commands;
     for (const CommandDefinition& definition : COMMANDS) {

@@ -19,6 +19,9 @@ FileStatus StatFile(const std::string& name) {
         status.reason = "the name is not valid UTF-8";
         return status;
     }
+    // The C runtime's stat fails on a folder's name that ends in a
+    // separator; a drive's root keeps its own.
+    while (wide.size() > 3 && (wide.back() == L'\\' || wide.back() == L'/')) wide.pop_back();
     struct _stat64 facts {};
     if (_wstat64(wide.c_str(), &facts) != 0) {
         if (errno == ENOENT) return status;

@@ -189,7 +189,7 @@ class AddTests(WorkFolder):
         _, out, _ = run_gifpage("add", one, page, "--reduce", check=0)
         self.assertIn("now 2 pages", out.decode())
         _, out, _ = run_gifpage("delete", one, "2", check=0)
-        self.assertIn("now 1 page\n", out.decode())
+        self.assertRegex(out.decode(), r"now 1 page\r?\n")
         code, _, stderr = run_gifpage("extract", one, "-o", self.path("x.png"), "--page", "3")
         self.assertIn("which has 1 page", stderr)
 
@@ -257,7 +257,7 @@ class MessageTests(WorkFolder):
         png = end_to_end.write_frame(self.path("x.png"), (4, 4), (1, 2, 3))
         cut = cut_copy(self.folder, "animated-red-blue.gif", 2500)
         cases = [
-            (["info", self.folder], "%s is a folder, not a GIF file (fltInfo: FLT_ERR_READ (-7))" % self.folder),
+            (["info", self.folder], "%s is a folder, not a GIF file" % self.folder),
             (["info", empty], "empty.gif is empty, not a GIF file (fltInfo: FLT_ERR_READ (-7))"),
             (["pages", text], "notes.gif is not a GIF file (it is text) (fltInfo: FLT_ERR_"),
             (["info", png], "x.png is not a GIF file (it is a PNG picture) (fltInfo: FLT_ERR_FORMAT (-9))"),
