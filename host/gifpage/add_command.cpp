@@ -74,7 +74,7 @@ public:
 
     int Run(PluginHost& host) override {
         std::string trouble = FileTrouble(fileName_);
-        if (trouble.empty() == false) {
+        if (!trouble.empty()) {
             if (StatFile(fileName_).kind == FileKind::MISSING) trouble += "; gifpage make writes a new file";
             throw HostFailure{trouble};
         }

@@ -374,24 +374,26 @@ class BigFileTests(WorkFolder):
         if on_wine():
             self.skipTest("the memory of a program under Wine is Wine's as well: measured in the Linux build")
         size = (1920, 1080)
+        # Under the sanitizers the program is many times slower and its
+        # memory is the sanitizers' too: a few frames run the same code.
+        count = 12 if SETTINGS.get("sanitized") else 300
         frames = []
-        for i in range(300):
+        for i in range(count):
             image = Image.new("RGB", size, (i % 7 * 30, 40, 90))
             image.paste((230, 200, 20), (i * 6, 400, i * 6 + 80, 480))
             name = self.path("f%03d.png" % i)
             image.save(name, compress_level=1)
             frames.append(name)
         out = self.path("big.gif")
-        before = resource_children_peak()
         code, text, stderr = run_gifpage("make", out, *frames, "--delay", "40")
         self.assertEqual(code, 0, stderr)
         peak = resource_children_peak()
-        self.assertGreater(peak, before - 1)
-        self.assertLess(peak, 400 * 1024 * 1024, "peak memory %d MB" % (peak // (1 << 20)))
+        if not SETTINGS.get("sanitized"):
+            self.assertLess(peak, 400 * 1024 * 1024, "peak memory %d MB" % (peak // (1 << 20)))
         with Image.open(out) as image:
-            self.assertEqual((image.n_frames, image.size), (300, size))
-            image.seek(299)
-            self.assertEqual(image.convert("RGB").getpixel((299 * 6 + 10, 410)), (230, 200, 20))
+            self.assertEqual((image.n_frames, image.size), (count, size))
+            image.seek(count - 1)
+            self.assertEqual(image.convert("RGB").getpixel(((count - 1) * 6 + 10, 410)), (230, 200, 20))
 
     def test_delays_round_to_hundredths_and_say_so_and_come_per_frame(self):
         frames = sprite_frames(self.folder, 4)
@@ -596,6 +598,7 @@ def main():
     parser.add_argument("--runner", default="")
     parser.add_argument("--corpus", required=True)
     parser.add_argument("--manual", default="")
+    parser.add_argument("--sanitized", action="store_true")
     parser.add_argument("--group", required=True, choices=sorted(GROUPS))
     args, rest = parser.parse_known_args()
     if not os.path.isdir(args.corpus):
@@ -603,7 +606,7 @@ def main():
         print("0 passed, 0 failed, 1 skipped")
         return end_to_end.SKIPPED
     SETTINGS.update(gifpage=args.gifpage, runner=[args.runner] if args.runner else [], giflib_frames="",
-                    corpus=args.corpus, manual=args.manual)
+                    corpus=args.corpus, manual=args.manual, sanitized=args.sanitized)
     suite = unittest.TestSuite()
     for case in GROUPS[args.group]:
         suite.addTests(unittest.defaultTestLoader.loadTestsFromTestCase(case))
