@@ -518,38 +518,40 @@ class InterruptionTests(WorkFolder):
             frames.append(name)
         return frames
 
-    def interrupt(self, args, after):
+    def interrupt(self, args):
+        """Runs gifpage and sends it SIGTERM once its temporary file is there
+        and being written; returns its exit status."""
         command = SETTINGS["runner"] + [SETTINGS["gifpage"]] + args
         process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(after)
+        deadline = time.monotonic() + 120
+        while process.poll() is None and time.monotonic() < deadline:
+            if any(n.endswith(".tmp") and os.path.getsize(self.path(n)) > 0 for n in os.listdir(self.folder)):
+                break
+            time.sleep(0.01)
         process.send_signal(signal.SIGTERM)
         process.wait(timeout=60)
         return process.returncode
 
     def test_an_interrupted_make_leaves_no_temporary_file(self):
-        frames = self.big_frames(8)
+        frames = self.big_frames(20)
         names = sorted(os.listdir(self.folder))
-        status = self.interrupt(["make", self.path("anim.gif")] + frames, 0.8)
+        status = self.interrupt(["make", self.path("anim.gif")] + frames)
         self.assertEqual(status, -signal.SIGTERM)
         self.assertEqual(sorted(os.listdir(self.folder)), names)
 
     def test_a_safe_edit_interrupted_leaves_the_file_as_it_was(self):
-        frames = self.big_frames(6)
+        frames = self.big_frames(10)
         name = self.path("anim.gif")
         run_gifpage("make", name, *frames, check=0)
         before = file_bytes(name)
         names = sorted(os.listdir(self.folder))
-        for after in (0.05, 0.2, 0.4):
-            with self.subTest(after=after):
-                self.interrupt(["add", name, frames[0], "--insert", "1", "--safe"], after)
-                now = file_bytes(name)
-                if now != before:  # the edit was complete before the signal
-                    self.assertEqual(len(gifpage_json_lines("pages", name, "--json")), 7)
-                    break
-                self.assertEqual(sorted(os.listdir(self.folder)), names)
-        pages = len(gifpage_json_lines("pages", name, "--json"))
-        run_gifpage("delete", name, "1", "--safe", check=0)
-        self.assertEqual(len(gifpage_json_lines("pages", name, "--json")), pages - 1)
+        status = self.interrupt(["add", name, frames[0], "--insert", "1", "--safe"])
+        self.assertEqual(status, -signal.SIGTERM)
+        self.assertEqual(file_bytes(name), before)
+        self.assertEqual(sorted(os.listdir(self.folder)), names)
+        run_gifpage("add", name, frames[0], "--insert", "1", "--safe", check=0)
+        run_gifpage("delete", name, "2", "--safe", check=0)
+        self.assertEqual(len(gifpage_json_lines("pages", name, "--json")), 10)
         self.assertEqual(sorted(os.listdir(self.folder)), names)
 
 
