@@ -31,6 +31,8 @@ void PaletteBuilder::Add(const RgbaImage& picture) {
         }
         if (overflowed_) continue;
         uint32_t color = ColorOf(pixel);
+        // Pictures are mostly runs of one colour: a run costs one lookup.
+        if (i > 0 && picture.pixels[i - 1] >= OPAQUE_ENOUGH && ColorOf(pixel - 4) == color) continue;
         if (seen_.emplace(color, true).second) {
             firstSeen_.push_back(color);
             if (firstSeen_.size() > maxColors_) overflowed_ = true;
@@ -75,7 +77,7 @@ PaletteNeeds CountPaletteNeeds(const RgbaImage& picture, size_t limit) {
         const uint8_t* pixel = &picture.pixels[i];
         if (pixel[3] < OPAQUE_ENOUGH) {
             needs.transparent = true;
-        } else if (colors.size() <= limit) {
+        } else if (colors.size() <= limit && (i == 0 || ColorOf(pixel - 4) != ColorOf(pixel))) {
             colors.insert(ColorOf(pixel));
         }
     }
@@ -96,16 +98,25 @@ PagePixels MapToPalette(const RgbaImage& picture, const PagePalette& palette, bo
     }
     page.indices.resize(picture.pixels.size() / 4);
     std::unordered_map<uint32_t, uint8_t> indexOf = ExactIndices(palette);
+    uint32_t lastColor = 0;
+    uint8_t lastIndex = 0;
+    bool haveLast = false;
     for (size_t p = 0; p < page.indices.size(); ++p) {
         const uint8_t* pixel = &picture.pixels[p * 4];
         if (pixel[3] < OPAQUE_ENOUGH) {
             page.indices[p] = transparent;
             continue;
         }
-        auto found = indexOf.find(ColorOf(pixel));
-        // An exact palette holds every colour of the pictures it was made
-        // for; a colour it lacks takes the first entry.
-        page.indices[p] = found == indexOf.end() ? firstColor : found->second;
+        uint32_t color = ColorOf(pixel);
+        if (!haveLast || color != lastColor) {
+            auto found = indexOf.find(color);
+            // An exact palette holds every colour of the pictures it was
+            // made for; a colour it lacks takes the first entry.
+            lastIndex = found == indexOf.end() ? firstColor : found->second;
+            lastColor = color;
+            haveLast = true;
+        }
+        page.indices[p] = lastIndex;
     }
     return page;
 }
