@@ -1,6 +1,6 @@
 #include "encode/lzw_code_stream.h"
 
-#include "frame/stream_io.h"
+#include "frame/stream_writer.h"
 
 namespace {
 
@@ -10,9 +10,9 @@ const uint32_t CODE_MASKS[17] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F,
 
 }  // namespace
 
-CodeStream OpenCodeStream(LzwEncoder* encoder, int32_t stream) {
+CodeStream OpenCodeStream(LzwEncoder* encoder, StreamWriter* writer) {
     return CodeStream{encoder->bitBuffer, encoder->bitCount,     encoder->codeSize,    encoder->maxCode,
-                      encoder->nextCode,  encoder->packetLength, encoder->writeResult, stream,
+                      encoder->nextCode,  encoder->packetLength, encoder->writeResult, writer,
                       encoder->packet};
 }
 
@@ -26,18 +26,17 @@ void CloseCodeStream(const CodeStream& codes, LzwEncoder* encoder) {
     encoder->writeResult = codes.writeResult;
 }
 
-int32_t WriteSubBlock(int32_t stream, const uint8_t* packet, int32_t length, int32_t writeResult) {
+int32_t WriteSubBlock(StreamWriter* writer, const uint8_t* packet, int32_t length, int32_t writeResult) {
     if (writeResult != FLT_OK) return writeResult;
-    uint8_t lengthByte = static_cast<uint8_t>(length);
-    if (StreamWrite(stream, &lengthByte, 1) != 1 || StreamWrite(stream, packet, length) != length) {
+    if (!WriteOneByte(writer, static_cast<uint8_t>(length)) || !WriteToStream(writer, packet, length)) {
         return FLT_ERR_WRITE;
     }
     return FLT_OK;
 }
 
-void LzwPutCode(int32_t stream, LzwEncoder* encoder, int32_t code) {
+void LzwPutCode(StreamWriter* writer, LzwEncoder* encoder, int32_t code) {
     encoder->bitBuffer &= CODE_MASKS[encoder->bitCount];
-    CodeStream codes = OpenCodeStream(encoder, stream);
+    CodeStream codes = OpenCodeStream(encoder, writer);
     AppendCode(&codes, static_cast<uint32_t>(code));
     if (encoder->resetPending) {
         ResetWidth(&codes, encoder->initialCodeSize);
@@ -55,7 +54,7 @@ void LzwPutCode(int32_t stream, LzwEncoder* encoder, int32_t code) {
         }
         // At most 254 bytes: a full packet left in AppendCode.
         if (codes.packetLength > 0) {
-            codes.writeResult = WriteSubBlock(stream, codes.packet, codes.packetLength, codes.writeResult);
+            codes.writeResult = WriteSubBlock(writer, codes.packet, codes.packetLength, codes.writeResult);
         }
         codes.packetLength = 0;
     }

@@ -20,17 +20,17 @@ struct CodeStream {
     int32_t nextCode;
     int32_t packetLength;
     int32_t writeResult;
-    int32_t stream;
+    StreamWriter* writer;
     uint8_t* packet;
 };
 
-CodeStream OpenCodeStream(LzwEncoder* encoder, int32_t stream);
+CodeStream OpenCodeStream(LzwEncoder* encoder, StreamWriter* writer);
 void CloseCodeStream(const CodeStream& codes, LzwEncoder* encoder);
 
 // Writes the first length bytes of the packet as one data sub-block: the
-// length byte, then the data. Returns FLT_ERR_WRITE for a short write;
-// after one (writeResult not FLT_OK) nothing more is written.
-int32_t WriteSubBlock(int32_t stream, const uint8_t* packet, int32_t length, int32_t writeResult);
+// length byte, then the data. Returns FLT_ERR_WRITE once a write has gone
+// short; after one (writeResult not FLT_OK) nothing more is written.
+int32_t WriteSubBlock(StreamWriter* writer, const uint8_t* packet, int32_t length, int32_t writeResult);
 
 // Appends a code at the current width; whole bytes go to the packet, and a
 // full packet leaves as a sub-block of 254 bytes, the byte past them
@@ -46,7 +46,7 @@ int32_t WriteSubBlock(int32_t stream, const uint8_t* packet, int32_t length, int
     codes->bitBuffer = bits >> (count & ~7);
     codes->bitCount = count & 7;
     if (codes->packetLength >= LZW_PACKET_BYTES) {
-        codes->writeResult = WriteSubBlock(codes->stream, codes->packet, LZW_PACKET_BYTES, codes->writeResult);
+        codes->writeResult = WriteSubBlock(codes->writer, codes->packet, LZW_PACKET_BYTES, codes->writeResult);
         codes->packet[0] = codes->packet[LZW_PACKET_BYTES];
         codes->packetLength -= LZW_PACKET_BYTES;
     }

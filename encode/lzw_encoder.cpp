@@ -212,7 +212,7 @@ int32_t EncodeRow(PixelCoder* coder, const uint8_t* row, int32_t x, int32_t widt
 
 }  // namespace
 
-int32_t LzwEncodeImage(const SaveRequest* request, LzwEncoder* encoder, int32_t initialCodeSize, int32_t stream,
+int32_t LzwEncodeImage(const SaveRequest* request, LzwEncoder* encoder, int32_t initialCodeSize, StreamWriter* writer,
                        BitmapDescriptor* bitmap, BitmapDescriptor* prepared, uint8_t* rowBuffer, uint32_t saveFlags,
                        uint32_t callbackParam1, uint32_t callbackParam2, int32_t* hashKeys, int32_t* hashCodes,
                        PaletteInfo* paletteInfo) {
@@ -237,8 +237,8 @@ int32_t LzwEncodeImage(const SaveRequest* request, LzwEncoder* encoder, int32_t 
     // A page without pixels has no row to fetch: its data is a clear code and
     // the end code.
     if (width <= 0 || height <= 0) {
-        LzwPutCode(stream, encoder, encoder->clearCode);
-        LzwPutCode(stream, encoder, encoder->endCode);
+        LzwPutCode(writer, encoder, encoder->clearCode);
+        LzwPutCode(writer, encoder, encoder->endCode);
         return encoder->writeResult;
     }
 
@@ -253,11 +253,11 @@ int32_t LzwEncodeImage(const SaveRequest* request, LzwEncoder* encoder, int32_t 
 
     uint32_t* slots = reinterpret_cast<uint32_t*>(hashKeys);
     ClearSlots(slots);
-    LzwPutCode(stream, encoder, encoder->clearCode);
+    LzwPutCode(writer, encoder, encoder->clearCode);
     if (encoder->writeResult != FLT_OK) return encoder->writeResult;
 
     bool pairCache = encoder->clearCode == 4;
-    PixelCoder coder = {OpenCodeStream(encoder, stream),
+    PixelCoder coder = {OpenCodeStream(encoder, writer),
                         slots,
                         reinterpret_cast<uint16_t*>(hashCodes),
                         static_cast<uint32_t>(pairCache ? PAIR_CACHE_ENTRIES : RUN_CACHE_ENTRIES) * 2,
@@ -279,7 +279,7 @@ int32_t LzwEncodeImage(const SaveRequest* request, LzwEncoder* encoder, int32_t 
         x = 0;
     }
 
-    LzwPutCode(stream, encoder, static_cast<int32_t>(coder.prefix));
-    LzwPutCode(stream, encoder, encoder->endCode);
+    LzwPutCode(writer, encoder, static_cast<int32_t>(coder.prefix));
+    LzwPutCode(writer, encoder, encoder->endCode);
     return encoder->writeResult;
 }

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "frame/host_records.h"
+#include "frame/stream_writer.h"
 
 enum : int32_t {
     LZW_HASH_SIZE = 5003,         // a prime above 4096
@@ -41,20 +42,20 @@ struct LzwEncoder {
 // cache of the codes it holds, for runs and two-colour rows.
 // initialCodeSize is the minimum code size plus one, 3 to 9. Returns FLT_OK
 // once the end code is written, the first result of fetchRow other than 1,
-// FLT_ERR_WRITE for a short packet write, or FLT_ERR_BPP for a row holding a
+// FLT_ERR_WRITE once a write has gone short, or FLT_ERR_BPP for a row holding a
 // pixel at or above the clear code (checked before any code of that row is
 // written); FLT_ERR_PARAM, before anything is fetched or written, when the
 // record asks for another table than that one. A page without rows or
 // columns fetches nothing and is written as a clear code and the end code.
-int32_t LzwEncodeImage(const SaveRequest* request, LzwEncoder* encoder, int32_t initialCodeSize, int32_t stream,
+int32_t LzwEncodeImage(const SaveRequest* request, LzwEncoder* encoder, int32_t initialCodeSize, StreamWriter* writer,
                        BitmapDescriptor* bitmap, BitmapDescriptor* prepared, uint8_t* rowBuffer,
                        uint32_t saveFlags, uint32_t callbackParam1, uint32_t callbackParam2, int32_t* hashKeys,
                        int32_t* hashCodes, PaletteInfo* paletteInfo);
 
 // Appends one code at the current width, then widens or resets the width
 // (codes of at most 12 bits, 4096 of them); the end code also flushes the
-// last bits and the packet. After a short packet write nothing more is
-// written and writeResult says so.
-void LzwPutCode(int32_t stream, LzwEncoder* encoder, int32_t code);
+// last bits and the packet to the writer. After a short write nothing more
+// is written and writeResult says so.
+void LzwPutCode(StreamWriter* writer, LzwEncoder* encoder, int32_t code);
 
 #endif

@@ -1,7 +1,5 @@
 #include "encode/page_placement.h"
 
-#include "frame/guards.h"
-#include "frame/kernel_library.h"
 #include "frame/stream_io.h"
 #include "gifread/gif_records.h"
 #include "gifread/page_bounds.h"
@@ -25,11 +23,9 @@ bool FindPage(const ExistingPages& pages, int32_t pageNumber, const PageRange& n
 // The new page begins where the walk left off behind the former last image,
 // with blocks that stood behind it, or else with its own first block, the
 // graphic control extension (no application extension, which would belong
-// to the file); it ends with the terminator in front of the trailer that the
-// stream now stands behind.
-bool FindNewPage(int32_t stream, const SaveTarget& target, PageRange* newPage) {
-    int32_t end = CurrentPosition(stream);
-    if (end < 0) return false;
+// to the file); it ends with the terminator in front of the trailer that
+// ends the file's bytes at end.
+bool FindNewPage(int32_t end, const SaveTarget& target, PageRange* newPage) {
     newPage->first =
         target.pages.addedPageFirst != PAGE_OFFSET_NOT_SET ? target.pages.addedPageFirst : target.pageOffset;
     newPage->last = end - 2;
@@ -38,9 +34,10 @@ bool FindNewPage(int32_t stream, const SaveTarget& target, PageRange* newPage) {
 
 // Copies count bytes from source to destination, in pieces of the buffer's
 // size; the two ranges do not overlap.
-int32_t CopyRange(int32_t stream, uint8_t* buffer, int32_t source, int32_t destination, int32_t count) {
+int32_t CopyRange(int32_t stream, uint8_t* buffer, int32_t capacity, int32_t source, int32_t destination,
+                  int32_t count) {
     while (count > 0) {
-        int32_t piece = count < PAGE_COPY_BUFFER_BYTES ? count : PAGE_COPY_BUFFER_BYTES;
+        int32_t piece = count < capacity ? count : capacity;
         if (!SeekTo(stream, source)) return FLT_ERR_WRITE;
         if (!ReadExact(stream, buffer, piece)) return FLT_ERR_READ;
         if (!SeekTo(stream, destination)) return FLT_ERR_WRITE;
@@ -59,25 +56,17 @@ bool HoldsNewImage(const PageRange& newPage, int64_t imageOffset) {
     return newPage.first <= imageOffset && newPage.last > imageOffset;
 }
 
-// The buffer is had before anything is moved, so that its failure leaves the
-// file as it was written.
-bool GetCopyBuffer(KernelBlock* buffer) {
-    if (buffer->Empty()) buffer->Reset(KernAlloc(PAGE_COPY_BUFFER_BYTES));
-    return !buffer->Empty();
-}
-
 // Puts the new page, the last, in front of the page that begins at target: a
 // gap of its size is opened there, the page is copied into it from where the
 // gap moved it, and a trailer ends the file where that copy began, the file
 // cut behind it.
-int32_t InsertNewPage(int32_t stream, int32_t target, const PageRange& newPage, KernelBlock* buffer) {
+int32_t InsertNewPage(int32_t stream, int32_t target, const PageRange& newPage, uint8_t* buffer, int32_t capacity) {
     int32_t size = newPage.last - newPage.first + 1;
     if (newPage.first > INT32_MAX - size) return FLT_ERR_WRITE;  // beyond what 32-bit offsets reach
-    if (!GetCopyBuffer(buffer)) return FLT_ERR_NOMEM;
-    int32_t result = MoveTail(stream, target, target + size);
+    int32_t result = MoveTail(stream, target, target + size, buffer, capacity);
     if (result != FLT_OK) return result;
     int32_t movedFirst = newPage.first + size;
-    result = CopyRange(stream, buffer->Bytes(), movedFirst, target, size);
+    result = CopyRange(stream, buffer, capacity, movedFirst, target, size);
     if (result != FLT_OK) return result;
     if (!SeekTo(stream, movedFirst)) return FLT_ERR_WRITE;
     const uint8_t trailer = GIF_TRAILER;
@@ -92,21 +81,20 @@ int32_t InsertNewPage(int32_t stream, int32_t target, const PageRange& newPage, 
 
 }  // namespace
 
-int32_t PlaceNewPage(const SaveRequest* request, int32_t stream, const SaveTarget& target, int64_t imageOffset) {
+int32_t PlaceNewPage(const SaveRequest* request, int32_t stream, const SaveTarget& target, int64_t imageOffset,
+                     int32_t end, uint8_t* buffer, int32_t capacity) {
     const SaveOptions* options = request->options;
     int32_t pageNumber = options->pageNumber;
     PageRange newPage;
-    bool newPageFound = FindNewPage(stream, target, &newPage);
+    bool newPageFound = FindNewPage(end, target, &newPage);
     PageRange named;
     if (!FindPage(target.pages, pageNumber, newPage, &named)) return FLT_PAGE_NOT_PLACED;
     if (!newPageFound || !HoldsNewImage(newPage, imageOffset)) return FLT_ERR_READ;
-    KernelBlock buffer;
     if (options->optionFlags & OPT_REPLACE_PAGE) {
         // Replacing the page just written would remove it: the file stays as
         // written, the new page last.
         if (named.first == newPage.first) return FLT_OK;
-        if (!GetCopyBuffer(&buffer)) return FLT_ERR_NOMEM;
-        int32_t result = MoveTail(stream, named.last + 1, named.first);
+        int32_t result = MoveTail(stream, named.last + 1, named.first, buffer, capacity);
         if (result != FLT_OK) return result;
         // Everything behind the removed page moved down by its size: the
         // page that followed it now begins where it began, and so does the
@@ -115,5 +103,5 @@ int32_t PlaceNewPage(const SaveRequest* request, int32_t stream, const SaveTarge
         newPage.first -= removed;
         newPage.last -= removed;
     }
-    return InsertNewPage(stream, named.first, newPage, &buffer);
+    return InsertNewPage(stream, named.first, newPage, buffer, capacity);
 }

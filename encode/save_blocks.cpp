@@ -29,18 +29,18 @@ uint8_t ColorIndex(uint32_t color, const PaletteEntry* palette, int32_t bits) {
         NearestColor(palette, entries, color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
 }
 
-int32_t WriteLoopingExtension(int32_t stream, uint32_t loopCount) {
-    int32_t result = WriteExtensionIntroducer(stream, GIF_LABEL_APPLICATION);
+int32_t WriteLoopingExtension(StreamWriter* writer, uint32_t loopCount) {
+    int32_t result = WriteExtensionIntroducer(writer, GIF_LABEL_APPLICATION);
     if (result != FLT_OK) return result;
-    result = WriteSubBlocks(stream, GIF_LOOPING_IDENTIFIER, GIF_APPLICATION_ID_BYTES, false);
+    result = WriteSubBlocks(writer, GIF_LOOPING_IDENTIFIER, GIF_APPLICATION_ID_BYTES, false);
     if (result != FLT_OK) return result;
     const uint8_t loopBlock[GIF_LOOP_BLOCK_BYTES] = {1, static_cast<uint8_t>(loopCount),
                                                      static_cast<uint8_t>(loopCount >> 8)};
-    return WriteSubBlocks(stream, loopBlock, GIF_LOOP_BLOCK_BYTES, true);
+    return WriteSubBlocks(writer, loopBlock, GIF_LOOP_BLOCK_BYTES, true);
 }
 
-int32_t WriteGraphicControl(int32_t stream, const BitmapDescriptor* prepared, const PaletteInfo* paletteInfo) {
-    int32_t result = WriteExtensionIntroducer(stream, GIF_LABEL_GRAPHIC_CONTROL);
+int32_t WriteGraphicControl(StreamWriter* writer, const BitmapDescriptor* prepared, const PaletteInfo* paletteInfo) {
+    int32_t result = WriteExtensionIntroducer(writer, GIF_LABEL_GRAPHIC_CONTROL);
     if (result != FLT_OK) return result;
     bool transparent = (prepared->bitmapFlags & BITMAP_TRANSPARENT) != 0;
     uint8_t packed = static_cast<uint8_t>((prepared->disposal & 7) << 2);
@@ -56,12 +56,12 @@ int32_t WriteGraphicControl(int32_t stream, const BitmapDescriptor* prepared, co
     }
     const uint8_t control[GIF_GRAPHIC_CONTROL_BYTES] = {packed, static_cast<uint8_t>(delay),
                                                         static_cast<uint8_t>(delay >> 8), transparentIndex};
-    return WriteSubBlocks(stream, control, GIF_GRAPHIC_CONTROL_BYTES, true);
+    return WriteSubBlocks(writer, control, GIF_GRAPHIC_CONTROL_BYTES, true);
 }
 
 }  // namespace
 
-int32_t WriteFileHead(SaveRequest* request, int32_t stream, const BitmapDescriptor* prepared,
+int32_t WriteFileHead(SaveRequest* request, StreamWriter* writer, const BitmapDescriptor* prepared,
                       const PaletteInfo* paletteInfo, SaveTarget* target) {
     SaveOptions* options = request->options;
     bool globalPalette = (options->optionFlags & OPT_GLOBAL_PALETTE) != 0;
@@ -86,38 +86,38 @@ int32_t WriteFileHead(SaveRequest* request, int32_t stream, const BitmapDescript
         screen.backgroundIndex = ColorIndex(options->backgroundColor, palette, bitsPerPixel);
     }
     screen.aspectRatio = 0;
-    int32_t result = WriteBytes(stream, &screen, GIF_SCREEN_HEADER_BYTES);
+    int32_t result = WriteBytes(writer, &screen, GIF_SCREEN_HEADER_BYTES);
     if (result != FLT_OK) return result;
 
     target->pageOffset = GIF_SCREEN_HEADER_BYTES;
     memset(target->comparisonPalette, 0, sizeof target->comparisonPalette);
     if (globalPalette) {
-        result = WritePalette(stream, 1 << bitsPerPixel, options->palette);
+        result = WritePalette(writer, 1 << bitsPerPixel, options->palette);
         if (result != FLT_OK) return result;
         memcpy(target->comparisonPalette, options->palette, sizeof target->comparisonPalette);
         target->pageOffset += 3 << bitsPerPixel;
     }
     if (options->optionFlags & OPT_LOOP) {
-        result = WriteLoopingExtension(stream, options->loopCount);
+        result = WriteLoopingExtension(writer, options->loopCount);
         if (result != FLT_OK) return result;
         target->pageOffset += LOOPING_EXTENSION_BYTES;
     }
     return FLT_OK;
 }
 
-int32_t WritePageBlocks(const SaveRequest* request, int32_t stream, const BitmapDescriptor* prepared,
+int32_t WritePageBlocks(const SaveRequest* request, StreamWriter* writer, const BitmapDescriptor* prepared,
                         const PaletteInfo* paletteInfo, const SaveTarget& target) {
     const CommentTable* comments = request->commentTable;
     int32_t result = FLT_OK;
     if (HasComment(request)) {
-        result = WriteExtensionIntroducer(stream, GIF_LABEL_COMMENT);
+        result = WriteExtensionIntroducer(writer, GIF_LABEL_COMMENT);
         if (result != FLT_OK) return result;
-        result = WriteSubBlocks(stream, reinterpret_cast<const uint8_t*>(comments->text), comments->length, true);
+        result = WriteSubBlocks(writer, reinterpret_cast<const uint8_t*>(comments->text), comments->length, true);
         if (result != FLT_OK) return result;
     }
-    result = WriteGraphicControl(stream, prepared, paletteInfo);
+    result = WriteGraphicControl(writer, prepared, paletteInfo);
     if (result != FLT_OK) return result;
-    result = WriteByte(stream, GIF_IMAGE_SEPARATOR);
+    result = WriteByte(writer, GIF_IMAGE_SEPARATOR);
     if (result != FLT_OK) return result;
 
     bool localTable = !PalettesEqual(target.comparisonPalette, paletteInfo->palette, 1 << target.tableBits,
@@ -131,9 +131,9 @@ int32_t WritePageBlocks(const SaveRequest* request, int32_t stream, const Bitmap
     image.imageFlags = 0;
     if (localTable) image.imageFlags |= GIF_COLOR_TABLE_PRESENT | static_cast<uint8_t>(localBits - 1);
     if (request->options->optionFlags & OPT_INTERLACE) image.imageFlags |= GIF_INTERLACED;
-    result = WriteBytes(stream, &image, GIF_IMAGE_DESCRIPTOR_BYTES);
+    result = WriteBytes(writer, &image, GIF_IMAGE_DESCRIPTOR_BYTES);
     if (result != FLT_OK) return result;
-    if (localTable) return WritePalette(stream, 1 << localBits, paletteInfo->palette);
+    if (localTable) return WritePalette(writer, 1 << localBits, paletteInfo->palette);
     return FLT_OK;
 }
 

@@ -9,6 +9,7 @@
 #include "encode/stream_writing.h"
 #include "frame/guards.h"
 #include "frame/stream_reader.h"
+#include "frame/stream_writer.h"
 #include "frame/thread_settings.h"
 #include "frame/workers.h"
 #include "gifread/gif_records.h"
@@ -108,32 +109,39 @@ int32_t SavePage(SaveRequest* request) {
     encoder.bitCount = 0;
     int32_t minimumCodeSize = request->bitsPerPixel <= 1 ? 2 : request->bitsPerPixel;
 
+    // The check of an existing file is done with the buffer: it now
+    // gathers what the save writes, from where the page goes.
+    StreamWriter writer;
+    StreamWriterInit(&writer, stream.Handle(), streamBuffer.Bytes(), STREAM_BUFFER_BYTES,
+                     target.addsToFile ? target.pageOffset : 0);
     if (!target.addsToFile) {
-        result = WriteFileHead(request, stream.Handle(), prepared, paletteInfo, &target);
+        result = WriteFileHead(request, &writer, prepared, paletteInfo, &target);
         if (result != FLT_OK) return result;
     }
-    result = WritePageBlocks(request, stream.Handle(), prepared, paletteInfo, target);
+    result = WritePageBlocks(request, &writer, prepared, paletteInfo, target);
     if (result != FLT_OK) return result;
-    result = WriteByte(stream.Handle(), static_cast<uint8_t>(minimumCodeSize));
+    result = WriteByte(&writer, static_cast<uint8_t>(minimumCodeSize));
     if (result != FLT_OK) return result;
 
-    result =
-        LzwEncodeImage(request, &encoder, minimumCodeSize + 1, stream.Handle(), bitmap, prepared, rowBuffer.Bytes(),
-                       request->saveFlags, request->callbackParam1, request->callbackParam2,
-                       static_cast<int32_t*>(hashKeys.Get()), static_cast<int32_t*>(hashCodes.Get()), paletteInfo);
+    result = LzwEncodeImage(request, &encoder, minimumCodeSize + 1, &writer, bitmap, prepared, rowBuffer.Bytes(),
+                            request->saveFlags, request->callbackParam1, request->callbackParam2,
+                            static_cast<int32_t*>(hashKeys.Get()), static_cast<int32_t*>(hashCodes.Get()),
+                            paletteInfo);
     // The file ends after the data even when the host stopped the rows; a
     // stream that already failed a write takes nothing more.
     if (result != FLT_ERR_WRITE) {
         const uint8_t dataEnd[2] = {0x00, GIF_TRAILER};
-        int32_t ended = WriteBytes(stream.Handle(), dataEnd, 2);
+        int32_t ended = WriteBytes(&writer, dataEnd, 2);
         if (result == FLT_OK) result = ended;
     }
+    if (!FlushWriter(&writer) && result == FLT_OK) result = FLT_ERR_WRITE;
     hashCodes.Free();
     hashKeys.Free();
 
     if (result == FLT_OK && PlacesPage(request)) {
         int64_t imageOffset = target.pageOffset + PageBlocksBeforeImage(request);
-        result = PlaceNewPage(request, stream.Handle(), target, imageOffset);
+        result = PlaceNewPage(request, stream.Handle(), target, imageOffset, writer.position, streamBuffer.Bytes(),
+                              STREAM_BUFFER_BYTES);
     }
     return result;
 }

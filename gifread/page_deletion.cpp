@@ -19,5 +19,6 @@ int32_t DeletePage(DeletePageRequest* request) {
     StreamReaderInit(&reader, stream.Handle(), buffer.Bytes(), STREAM_BUFFER_BYTES);
     PageRange page;
     if (!LocatePage(&reader, request->pageNumber, &page)) return FLT_ERR_PAGE;
-    return MoveTail(stream.Handle(), page.last + 1, page.first);
+    // The buffer the page was located with moves the bytes behind it.
+    return MoveTail(stream.Handle(), page.last + 1, page.first, buffer.Bytes(), STREAM_BUFFER_BYTES);
 }

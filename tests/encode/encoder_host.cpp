@@ -141,9 +141,14 @@ int32_t EncoderHost::run() {
     fetchedRows.clear();
     badFetchArguments = 0;
     PixkernFailAllocation(0);
-    int32_t result = encode(&request_, &encoder, minCodeSize + 1, stream, &bitmap_, &prepared_, rowBuffer.data(),
+    Bytes writerBuffer(static_cast<size_t>(writerBytes));
+    StreamWriter writer;
+    StreamWriterInit(&writer, stream, writerBuffer.data(), writerBytes, 0);
+    int32_t result = encode(&request_, &encoder, minCodeSize + 1, &writer, &bitmap_, &prepared_, rowBuffer.data(),
                             request_.saveFlags, request_.callbackParam1, request_.callbackParam2, hashKeys.data(),
                             hashCodes.data(), &paletteInfo_);
+    // As the save: what the buffer holds goes out at the end.
+    if (!FlushWriter(&writer) && result == FLT_OK) result = FLT_ERR_WRITE;
     allocations = PixkernAllocationCount();
     writes = files.count(StreamOp::Write);
     StreamClose(stream);

@@ -11,6 +11,7 @@
 #include "encode/lzw_encoder.h"
 #include "frame/host_records.h"
 #include "tests/support/gif_builder.h"
+#include "frame/stream_writer.h"
 #include "tests/support/memory_streams.h"
 
 // A page in image order (top row first), one palette index per byte.
@@ -27,7 +28,7 @@ TestImage GradientImage(int32_t width, int32_t height, int32_t colors);
 
 // LzwEncodeImage, or the plain encoder that referees it.
 using EncodeImageFunction = int32_t (*)(const SaveRequest* request, LzwEncoder* encoder, int32_t initialCodeSize,
-                                        int32_t stream, BitmapDescriptor* bitmap, BitmapDescriptor* prepared,
+                                        StreamWriter* writer, BitmapDescriptor* bitmap, BitmapDescriptor* prepared,
                                         uint8_t* rowBuffer, uint32_t saveFlags, uint32_t callbackParam1,
                                         uint32_t callbackParam2, int32_t* hashKeys, int32_t* hashCodes,
                                         PaletteInfo* paletteInfo);
@@ -48,6 +49,10 @@ public:
     int32_t preparedExtra = 0;  // columns and rows the prepared bitmap has beyond the page
     EncodeImageFunction encode;
     int32_t hashSize = LZW_HASH_SIZE;  // what the record asks for
+
+    // The writer's buffer: small, so that the stream is written many times
+    // over a page and a write fault lands while rows are still fetched.
+    int32_t writerBytes = 600;
 
     // Faults: the fetch numbered failFetch (from 0) returns failResult; the
     // stream's write faults count from the first write of the encoder.

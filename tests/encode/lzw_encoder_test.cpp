@@ -90,7 +90,8 @@ TEST(LzwEncoder, CutsTheDataIntoPacketsOf254Bytes) {
     for (size_t i = 0; i + 1 < lengths.size(); ++i) ASSERT_EQ(lengths[i], 254) << "sub-block " << i;
     EXPECT_GT(lengths.back(), 0);
     EXPECT_LT(lengths.back(), 254);
-    EXPECT_EQ(host.writes, static_cast<int32_t>(2 * lengths.size()));
+    // The sub-blocks go out gathered, a full writer's buffer at a time.
+    EXPECT_EQ(host.writes, static_cast<int32_t>((host.output.size() + host.writerBytes - 1) / host.writerBytes));
 }
 
 // Code 4095 assigned: the next miss emits its prefix and the clear code at 12
@@ -194,13 +195,15 @@ TEST(LzwEncoder, FailedFetchEndsTheEncoding) {
     EXPECT_TRUE(first.output.empty());
 }
 
-// The first short packet write ends the encoding: nothing is written after it.
+// The first short write of the writer's buffer ends the encoding: nothing is
+// written after it.
 TEST(LzwEncoder, ShortWriteEndsTheEncoding) {
     TestImage image = RandomImage(128, 128, 256, 7, 1);
     EncoderHost whole(image);
     ASSERT_EQ(whole.run(), FLT_OK);
     const Bytes& full = whole.output;
-    const size_t lastPacket = SubBlockLengths(full).back();
+    const size_t piece = static_cast<size_t>(whole.writerBytes);
+    ASSERT_GT(whole.writes, 3);
 
     struct Case {
         const char* name;
@@ -209,11 +212,11 @@ TEST(LzwEncoder, ShortWriteEndsTheEncoding) {
         size_t written;  // bytes in the file afterwards
     };
     const Case cases[] = {
-        {"first length byte", 1, 0, 0},
-        {"first data, short", 2, 100, 101},
-        {"second length byte, failed", 3, -1, 255},
-        {"second data, nothing", 4, 0, 256},
-        {"last data, short", whole.writes, 1, full.size() - lastPacket + 1},
+        {"first write, nothing", 1, 0, 0},
+        {"first write, short", 1, 100, 100},
+        {"second write, failed", 2, -1, piece},
+        {"second write, nothing", 2, 0, piece},
+        {"last write, short", whole.writes, 1, (whole.writes - 1) * piece + 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

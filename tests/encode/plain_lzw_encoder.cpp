@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "encode/lzw_rows.h"
-#include "frame/stream_io.h"
+#include "frame/stream_writer.h"
 
 namespace {
 
@@ -11,21 +11,21 @@ namespace {
 const uint32_t CODE_MASKS[17] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F, 0x007F, 0x00FF,
                                  0x01FF, 0x03FF, 0x07FF, 0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
 
-// Two writes per sub-block: the length byte, then the data.
-void FlushPacket(int32_t stream, LzwEncoder* encoder) {
+// The length byte, then the data, to the writer.
+void FlushPacket(StreamWriter* writer, LzwEncoder* encoder) {
     int32_t length = encoder->packetLength;
     if (length == 0) return;
     encoder->packetLength = 0;
     if (encoder->writeResult != FLT_OK) return;
     uint8_t lengthByte = static_cast<uint8_t>(length);
-    if (StreamWrite(stream, &lengthByte, 1) != 1 || StreamWrite(stream, encoder->packet, length) != length) {
+    if (!WriteToStream(writer, &lengthByte, 1) || !WriteToStream(writer, encoder->packet, length)) {
         encoder->writeResult = FLT_ERR_WRITE;
     }
 }
 
-void AppendByte(int32_t stream, LzwEncoder* encoder, uint8_t value) {
+void AppendByte(StreamWriter* writer, LzwEncoder* encoder, uint8_t value) {
     encoder->packet[encoder->packetLength++] = value;
-    if (encoder->packetLength >= LZW_PACKET_BYTES) FlushPacket(stream, encoder);
+    if (encoder->packetLength >= LZW_PACKET_BYTES) FlushPacket(writer, encoder);
 }
 
 // Every byte 0xFF: every key -1, the empty slot.
@@ -55,7 +55,7 @@ int32_t FindSlot(const int32_t* hashKeys, int32_t hashSize, int32_t key, int32_t
     return slot;
 }
 
-void PutCode(int32_t stream, LzwEncoder* encoder, int32_t code) {
+void PutCode(StreamWriter* writer, LzwEncoder* encoder, int32_t code) {
     encoder->bitBuffer &= CODE_MASKS[encoder->bitCount];
     if (encoder->bitCount > 0) {
         encoder->bitBuffer |= static_cast<uint32_t>(code) << encoder->bitCount;
@@ -64,7 +64,7 @@ void PutCode(int32_t stream, LzwEncoder* encoder, int32_t code) {
     }
     encoder->bitCount += encoder->codeSize;
     while (encoder->bitCount >= 8) {
-        AppendByte(stream, encoder, static_cast<uint8_t>(encoder->bitBuffer));
+        AppendByte(writer, encoder, static_cast<uint8_t>(encoder->bitBuffer));
         encoder->bitBuffer >>= 8;
         encoder->bitCount -= 8;
     }
@@ -87,19 +87,19 @@ void PutCode(int32_t stream, LzwEncoder* encoder, int32_t code) {
     if (code == encoder->endCode) {
         // The last byte's bits above the end code are zero.
         while (encoder->bitCount > 0) {
-            AppendByte(stream, encoder, static_cast<uint8_t>(encoder->bitBuffer));
+            AppendByte(writer, encoder, static_cast<uint8_t>(encoder->bitBuffer));
             encoder->bitBuffer >>= 8;
             encoder->bitCount -= 8;
         }
         encoder->bitCount = 0;
-        FlushPacket(stream, encoder);
+        FlushPacket(writer, encoder);
     }
 }
 
 }  // namespace
 
 int32_t PlainLzwEncodeImage(const SaveRequest* request, LzwEncoder* encoder, int32_t initialCodeSize,
-                            int32_t stream, BitmapDescriptor* bitmap, BitmapDescriptor* prepared,
+                            StreamWriter* writer, BitmapDescriptor* bitmap, BitmapDescriptor* prepared,
                             uint8_t* rowBuffer, uint32_t saveFlags, uint32_t callbackParam1,
                             uint32_t callbackParam2, int32_t* hashKeys, int32_t* hashCodes,
                             PaletteInfo* paletteInfo) {
@@ -122,8 +122,8 @@ int32_t PlainLzwEncodeImage(const SaveRequest* request, LzwEncoder* encoder, int
     // A page without pixels has no row to fetch: its data is a clear code and
     // the end code.
     if (width <= 0 || height <= 0) {
-        PutCode(stream, encoder, encoder->clearCode);
-        PutCode(stream, encoder, encoder->endCode);
+        PutCode(writer, encoder, encoder->clearCode);
+        PutCode(writer, encoder, encoder->endCode);
         return encoder->writeResult;
     }
 
@@ -139,7 +139,7 @@ int32_t PlainLzwEncodeImage(const SaveRequest* request, LzwEncoder* encoder, int
     int32_t prefix = rowBuffer[0];
     int32_t x = 1;
     ClearHashKeys(hashKeys, hashSize);
-    PutCode(stream, encoder, encoder->clearCode);
+    PutCode(writer, encoder, encoder->clearCode);
     if (encoder->writeResult != FLT_OK) return encoder->writeResult;
 
     for (;;) {
@@ -152,7 +152,7 @@ int32_t PlainLzwEncodeImage(const SaveRequest* request, LzwEncoder* encoder, int
                 continue;
             }
 
-            PutCode(stream, encoder, prefix);
+            PutCode(writer, encoder, prefix);
             if (encoder->writeResult != FLT_OK) return encoder->writeResult;
             prefix = pixel;
             if (encoder->nextCode < encoder->codeLimit) {
@@ -163,7 +163,7 @@ int32_t PlainLzwEncodeImage(const SaveRequest* request, LzwEncoder* encoder, int
                 ClearHashKeys(hashKeys, hashSize);
                 encoder->nextCode = encoder->clearCode + 2;
                 encoder->resetPending = 1;
-                PutCode(stream, encoder, encoder->clearCode);
+                PutCode(writer, encoder, encoder->clearCode);
                 if (encoder->writeResult != FLT_OK) return encoder->writeResult;
             }
         }
@@ -174,7 +174,7 @@ int32_t PlainLzwEncodeImage(const SaveRequest* request, LzwEncoder* encoder, int
         x = 0;
     }
 
-    PutCode(stream, encoder, prefix);
-    PutCode(stream, encoder, encoder->endCode);
+    PutCode(writer, encoder, prefix);
+    PutCode(writer, encoder, encoder->endCode);
     return encoder->writeResult;
 }

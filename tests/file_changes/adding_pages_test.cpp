@@ -141,42 +141,34 @@ TEST(AddingPages, APageThatIsNotThereGivesZeroWithTheNewPageLast) {
 
 // Every block of the save is had before the file is opened, so that none
 // that cannot be had leaves the page's first blocks over the trailer.
+// Every block a save needs, the stream's buffer the pages move through
+// included, is had before the file is opened: whether the page is appended,
+// inserted or replaces another, a failed allocation leaves the file as it
+// was, unopened, and none is made once it is open.
 TEST(AddingPages, NoBlockForTheSaveLeavesTheFileAsItWas) {
-    for (int32_t failing : {1, 2, 3}) {  // the row buffer, then the two hash tables
-        MemoryFiles files;
-        files.put("out.gif", ThreeImageGif().build());
-        SaveHost host(files, 1, 1, {3}, 2, 4);
-        host.request.saveFlags = SAVE_APPEND;
+    const Adding cases[] = {{SAVE_APPEND, 0, 1}, {0, OPT_INSERT_PAGE, 2}, {0, OPT_REPLACE_PAGE, 2}};
+    for (const Adding& c : cases) {
+        MemoryFiles clean;
         SettleThreadSettings();
-        PixkernFailAllocation(failing);
-        EXPECT_EQ(host.save(), FLT_ERR_NOMEM) << failing;
-        PixkernFailAllocation(0);
-        EXPECT_EQ(files.get("out.gif"), ThreeImageGif().build()) << failing;
-        EXPECT_TRUE(files.log().empty()) << failing;
-        EXPECT_EQ(host.releaseProblem(), "") << failing;
-    }
-}
-
-// The copy buffer is had before anything moves: without it the file keeps
-// the new page at its end, whole.
-TEST(AddingPages, NoCopyBufferLeavesTheAppendedFile) {
-    Bytes appended = ThreeImageGif().build();
-    appended.pop_back();
-    appended = Join({appended, NewPage(3), TRAILER});
-    for (uint32_t flags : {uint32_t{OPT_INSERT_PAGE}, uint32_t{OPT_REPLACE_PAGE}}) {
-        MemoryFiles files;
-        files.put("out.gif", ThreeImageGif().build());
-        SaveHost host(files, 1, 1, {3}, 2, 4);
-        host.options.optionFlags = flags;
-        host.options.pageNumber = 2;
-        SettleThreadSettings();
-        // The row buffer, the two hash tables and the stream's buffer come
-        // first.
-        PixkernFailAllocation(5);
-        EXPECT_EQ(host.save(), FLT_ERR_NOMEM);
-        PixkernFailAllocation(0);
-        EXPECT_EQ(files.get("out.gif"), appended);
-        EXPECT_EQ(host.releaseProblem(), "");
+        int32_t before = PixkernAllocationCount();
+        ASSERT_EQ(SaveInto(clean, c), FLT_OK);
+        int32_t allocations = PixkernAllocationCount() - before;
+        ASSERT_EQ(allocations, 4);  // the row buffer, the two hash tables, the stream's buffer
+        for (int32_t failing = 1; failing <= allocations; ++failing) {
+            SCOPED_TRACE(testing::Message() << c.optionFlags << ", allocation " << failing);
+            MemoryFiles files;
+            files.put("out.gif", ThreeImageGif().build());
+            SaveHost host(files, 1, 1, {3}, 2, 4);
+            host.request.saveFlags = c.saveFlags;
+            host.options.optionFlags = c.optionFlags;
+            host.options.pageNumber = c.pageNumber;
+            PixkernFailAllocation(failing);
+            EXPECT_EQ(host.save(), FLT_ERR_NOMEM);
+            PixkernFailAllocation(0);
+            EXPECT_EQ(files.get("out.gif"), ThreeImageGif().build());
+            EXPECT_TRUE(files.log().empty());
+            EXPECT_EQ(host.releaseProblem(), "");
+        }
     }
 }
 

@@ -187,7 +187,10 @@ TEST(SaveCallbacks, AFailedEndOfTheFileIsAWriteFailureUnlessARowFailedFirst) {
         first.fetchResult = -44;
         first.save();
         int32_t writes = clean.count(StreamOp::Write);
-        ASSERT_EQ(clean.log()[clean.log().size() - 2].argument, 2);  // the last write: 00 3B
+        // The last write ends the file with 00 3B.
+        const StreamCall& last = clean.log()[clean.log().size() - 2];
+        ASSERT_EQ(last.op, StreamOp::Write);
+        ASSERT_EQ(last.position + last.argument, static_cast<int32_t>(clean.get("out.gif").size()));
         for (int32_t faultResult : {-1, 0, 1}) {
             MemoryFiles files;
             SaveHost host(files, 3, 3, Bytes(9, 1), 2, 4);

@@ -1,5 +1,6 @@
 #include "encode/stream_writing.h"
 
+#include "frame/stream_writer.h"
 #include "tests/page_moves/stream_fixture.h"
 
 namespace {
@@ -9,53 +10,87 @@ protected:
     void SetUp() override {
         StreamTest::SetUp();
         stream = OpenFile("f", {});
+        Use(64);
     }
     void TearDown() override { StreamClose(stream); }
+    void Use(int32_t capacity) {
+        buffer.assign(static_cast<size_t>(capacity), 0);
+        StreamWriterInit(&writer, stream, buffer.data(), capacity, 0);
+    }
+    std::vector<int32_t> WriteCounts() const {
+        std::vector<int32_t> counts;
+        for (const StreamCall& call : files.log()) {
+            if (call.op == StreamOp::Write) counts.push_back(call.argument);
+        }
+        return counts;
+    }
     int32_t stream = -1;
+    Bytes buffer;
+    StreamWriter writer{};
 };
 
 }  // namespace
 
-TEST_F(GifWriting, SubBlocksOfAtMost255BytesWithOrWithoutTerminator) {
+// What is written gathers in the buffer and goes out a full buffer at a
+// time, the rest at the flush; an empty buffer is never written, since a
+// zero-length write would cut the file.
+TEST_F(GifWriting, SubBlocksOfAtMost255BytesGoOutInFullBuffers) {
     Bytes text(300);
     for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<uint8_t>(i);
-    EXPECT_EQ(WriteSubBlocks(stream, text.data(), 300, true), FLT_OK);
+    EXPECT_EQ(WriteSubBlocks(&writer, text.data(), 300, true), FLT_OK);
     Bytes expected = {0xFF};
     expected.insert(expected.end(), text.begin(), text.begin() + 255);
     expected.push_back(0x2D);
     expected.insert(expected.end(), text.begin() + 255, text.end());
     expected.push_back(0x00);
+    EXPECT_TRUE(files.get("f").size() < expected.size()) << "the last piece waits for the flush";
+    ASSERT_TRUE(FlushWriter(&writer));
     EXPECT_EQ(files.get("f"), expected);
+    EXPECT_EQ(WriteCounts(), (std::vector<int32_t>{64, 64, 64, 64, 47}));
+    EXPECT_EQ(writer.position, static_cast<int32_t>(expected.size()));
 
     files.clearLog();
-    EXPECT_EQ(WriteSubBlocks(stream, text.data(), 0, false), FLT_OK);
-    EXPECT_EQ(files.count(StreamOp::Write), 0);  // a zero-length write would cut the file
-    EXPECT_EQ(WriteSubBlocks(stream, text.data(), 0, true), FLT_OK);
+    EXPECT_EQ(WriteSubBlocks(&writer, text.data(), 0, false), FLT_OK);
+    ASSERT_TRUE(FlushWriter(&writer));
+    EXPECT_EQ(files.count(StreamOp::Write), 0);
+    EXPECT_EQ(WriteSubBlocks(&writer, text.data(), 0, true), FLT_OK);
+    ASSERT_TRUE(FlushWriter(&writer));
     EXPECT_EQ(files.get("f").size(), expected.size() + 1);
     EXPECT_EQ(files.get("f").back(), 0x00);
 }
 
-TEST_F(GifWriting, AShortWriteEndsTheChainAtOnce) {
+// A write that goes short fails what is written then and everything after
+// it, and nothing more reaches the stream.
+TEST_F(GifWriting, AShortWriteEndsAllWriting) {
     Bytes text(300, 'x');
-    files.planFault(StreamFault{StreamOp::Write, false, 2, 254});
-    EXPECT_EQ(WriteSubBlocks(stream, text.data(), 300, true), FLT_ERR_WRITE);
+    files.planFault(StreamFault{StreamOp::Write, false, 2, 50});
+    EXPECT_EQ(WriteSubBlocks(&writer, text.data(), 300, true), FLT_ERR_WRITE);
     EXPECT_EQ(files.count(StreamOp::Write), 2);
     files.clearFaults();
-    files.planFault(StreamFault{StreamOp::Write, false, 1, 0});
-    EXPECT_EQ(WriteByte(stream, 7), FLT_ERR_WRITE);
-    files.planFault(StreamFault{StreamOp::Write, false, 1, 1});
-    EXPECT_EQ(WriteExtensionIntroducer(stream, 0xFE), FLT_ERR_WRITE);
-    files.planFault(StreamFault{StreamOp::Write, false, 1, 5});
+    EXPECT_EQ(WriteByte(&writer, 7), FLT_ERR_WRITE);
+    EXPECT_EQ(WriteExtensionIntroducer(&writer, 0xFE), FLT_ERR_WRITE);
     PaletteEntry palette[2] = {};
-    EXPECT_EQ(WritePalette(stream, 2, palette), FLT_ERR_WRITE);
+    EXPECT_EQ(WritePalette(&writer, 2, palette), FLT_ERR_WRITE);
+    EXPECT_FALSE(FlushWriter(&writer));
+    EXPECT_EQ(files.count(StreamOp::Write), 2);
+    EXPECT_EQ(files.get("f").size(), 64u + 50u);
+
+    // A failure found at the flush.
+    Use(64);
+    files.clearLog();
+    files.planFault(StreamFault{StreamOp::Write, false, 1, 0});
+    EXPECT_EQ(WriteByte(&writer, 7), FLT_OK);
+    EXPECT_FALSE(FlushWriter(&writer));
+    EXPECT_EQ(WriteByte(&writer, 7), FLT_ERR_WRITE);
 }
 
-TEST_F(GifWriting, PalettesAreWrittenRedGreenBlueInOneWrite) {
+TEST_F(GifWriting, PalettesAreWrittenRedGreenBlue) {
     PaletteEntry palette[2] = {{0x01, 0x02, 0x03, 0xEE}, {0x11, 0x12, 0x13, 0xFF}};  // blue, green, red, reserved
-    EXPECT_EQ(WriteExtensionIntroducer(stream, 0xF9), FLT_OK);
-    EXPECT_EQ(WritePalette(stream, 2, palette), FLT_OK);
+    EXPECT_EQ(WriteExtensionIntroducer(&writer, 0xF9), FLT_OK);
+    EXPECT_EQ(WritePalette(&writer, 2, palette), FLT_OK);
+    ASSERT_TRUE(FlushWriter(&writer));
     EXPECT_EQ(files.get("f"), (Bytes{0x21, 0xF9, 0x03, 0x02, 0x01, 0x13, 0x12, 0x11}));
-    EXPECT_EQ(files.count(StreamOp::Write), 2);
+    EXPECT_EQ(files.count(StreamOp::Write), 1);
 }
 
 TEST(ColorTables, BitsForColors) {

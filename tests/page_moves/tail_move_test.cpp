@@ -25,10 +25,12 @@ class TailMove : public StreamTest {
 protected:
     int32_t Move(const Bytes& bytes, int32_t source, int32_t target) {
         int32_t stream = OpenFile("f", bytes);
-        int32_t result = MoveTail(stream, source, target);
+        Bytes buffer(static_cast<size_t>(capacity));
+        int32_t result = MoveTail(stream, source, target, buffer.data(), capacity);
         StreamClose(stream);
         return result;
     }
+    int32_t capacity = 1024;  // of the buffer the bytes move through
 };
 
 }  // namespace
@@ -38,7 +40,8 @@ TEST_F(TailMove, ClosesAGapAndCutsAtTheNewEnd) {
     EXPECT_EQ(Move(bytes, 100, 60), FLT_OK);
     EXPECT_EQ(files.get("f"), Moved(bytes, 100, 60));
     EXPECT_EQ(files.get("f").size(), 460u);
-    std::vector<std::string> expected = {"seek 100/0=100",   "read 1024=400", "seek 60/0=60",
+    // The short read is the end once the stream's end says so.
+    std::vector<std::string> expected = {"seek 100/0=100",   "read 1024=400", "seek 0/2=500", "seek 60/0=60",
                                          "write 400@60=400", "write 0@460=0", "close"};
     EXPECT_EQ(Calls(), expected);
 }
@@ -60,9 +63,13 @@ TEST_F(TailMove, MovesTailsOfManyPiecesBothWays) {
         int32_t source, target;
     } cases[] = {{1100, 10},   {10, 1100},   {5000 - 2048, 13}, {13, 5000 - 2048}, {3000, 2999},
                  {2999, 3000}, {4000, 4000}, {5000, 4000},      {1, 4999}};
-    for (const Case& c : cases) {
-        EXPECT_EQ(Move(bytes, c.source, c.target), FLT_OK) << c.source << " to " << c.target;
-        EXPECT_EQ(files.get("f"), Moved(bytes, c.source, c.target)) << c.source << " to " << c.target;
+    for (int32_t bufferBytes : {1024, 4096, 32768}) {
+        capacity = bufferBytes;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.source << " to " << c.target << ", buffer " << bufferBytes);
+            EXPECT_EQ(Move(bytes, c.source, c.target), FLT_OK);
+            EXPECT_EQ(files.get("f"), Moved(bytes, c.source, c.target));
+        }
     }
 }
 
@@ -77,7 +84,8 @@ TEST_F(TailMove, StaleBytesStayWhenTheStreamDoesNotCut) {
 
 // Every read, write and seek failing in turn, outright or short: the move
 // reports it, and writes nothing after it, not even the cut. Only the cut
-// itself is not examined, and a short read while closing a gap is its end.
+// itself is not examined; a short read while closing a gap is its end only
+// where the stream ends, which the seek to the end confirms.
 TEST_F(TailMove, AFailureIsReportedAndEndsAllWriting) {
     Bytes bytes = Numbered(3000);
     struct Direction {
@@ -106,9 +114,10 @@ TEST_F(TailMove, AFailureIsReportedAndEndsAllWriting) {
                         EXPECT_EQ(result, FLT_OK) << what;
                         continue;
                     }
-                    bool endOfData = op == StreamOp::Read && faultResult >= 0 && d.source > d.target;
-                    if (endOfData) continue;  // the move ends there, as at the end of the data
-                    EXPECT_EQ(result, op == StreamOp::Read ? FLT_ERR_READ : FLT_ERR_WRITE) << what;
+                    bool confirmsTheEnd = op == StreamOp::Seek && failed->origin == STREAM_ORIGIN_END &&
+                                          d.source > d.target && faultResult >= 0;
+                    int32_t expected = op == StreamOp::Read || confirmsTheEnd ? FLT_ERR_READ : FLT_ERR_WRITE;
+                    EXPECT_EQ(result, expected) << what;
                     bool writesAfter = std::any_of(
                         failed + 1, log.end(), [](const StreamCall& call) { return call.op == StreamOp::Write; });
                     EXPECT_FALSE(writesAfter) << what;

@@ -43,8 +43,11 @@ bool FaultBites(const StreamCall& call, const StreamFault& fault) {
 
 // A faulted run: the call, then what it must leave behind. A fault that did
 // not bite must leave the call as it was.
+// A piece broken off mid-way may hold all the call needed of it (the rest
+// was read ahead): then the call succeeds with what the clean run gave.
 CallOutcome RunFaulted(const FaultCase& faultCase, const CallOutcome& clean, FaultKind kind,
-                       const std::function<void(MemoryFiles&)>& arm, const StreamFault* streamFault = nullptr) {
+                       const std::function<void(MemoryFiles&)>& arm, const StreamFault* streamFault = nullptr,
+                       bool brokenOff = false) {
     MemoryFiles files;
     faultCase.prepare(files);
     int32_t liveBlocks = PixkernLiveBlocks();
@@ -61,7 +64,7 @@ CallOutcome RunFaulted(const FaultCase& faultCase, const CallOutcome& clean, Fau
     if (faulted != nullptr && examined && !FaultBites(*faulted, *streamFault)) {
         EXPECT_EQ(outcome.result, clean.result) << "a harmless fault changed the result";
         EXPECT_EQ(outcome.product, clean.product) << "a harmless fault changed the outcome";
-    } else if (examined) {
+    } else if (examined && !(brokenOff && Succeeded(faultCase, outcome.result))) {
         EXPECT_TRUE(faultCase.accepts(kind, outcome.result)) << "result " << outcome.result;
     }
     EXPECT_EQ(files.openHandles(), 0) << "streams left open";
@@ -160,6 +163,26 @@ FaultTally DriveFaults(const FaultCase& faultCase) {
             fault.result = mode.result;
             RunFaulted(
                 faultCase, clean, mode.kind, [fault](MemoryFiles& files) { files.planFault(fault); }, &fault);
+            ++tally.runs;
+        }
+    }
+    // Reads and writes of large pieces broken off mid-way: each delivers or
+    // takes half of what it did in the clean run.
+    for (StreamOp op : {StreamOp::Read, StreamOp::Write}) {
+        int32_t nth = 0;
+        for (const StreamCall& call : cleanFiles.log()) {
+            if (call.op != op) continue;
+            ++nth;
+            if (call.result < 2) continue;  // half of it is one of the counts above
+            SCOPED_TRACE(FaultName(op == StreamOp::Read ? FaultKind::Read : FaultKind::Write) + " " +
+                         std::to_string(nth) + " breaks off after " + std::to_string(call.result / 2));
+            StreamFault fault;
+            fault.op = op;
+            fault.nth = nth;
+            fault.result = call.result / 2;
+            RunFaulted(
+                faultCase, clean, op == StreamOp::Read ? FaultKind::Read : FaultKind::Write,
+                [fault](MemoryFiles& files) { files.planFault(fault); }, &fault, true);
             ++tally.runs;
         }
     }
