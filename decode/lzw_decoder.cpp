@@ -146,6 +146,23 @@ int32_t StartAfresh(LzwDecoder* decoder, StreamReader* reader, int32_t code) {
     return code;
 }
 
+// The entry of a single pixel: its code, as a clear code leaves it.
+constexpr LzwCodeEntry LiteralEntry(int32_t code) {
+    uint8_t pixel = static_cast<uint8_t>(code);
+    return LzwCodeEntry{{pixel, 0, 0, 0, 0, 0, 0, 0}, 1, static_cast<uint16_t>(code), 0, pixel, 0};
+}
+
+enum : int32_t { LITERAL_ENTRIES = 256 };
+
+struct LiteralTable {
+    LzwCodeEntry entries[LITERAL_ENTRIES];
+    constexpr LiteralTable() : entries() {
+        for (int32_t code = 0; code < LITERAL_ENTRIES; ++code) entries[code] = LiteralEntry(code);
+    }
+};
+
+constexpr LiteralTable LITERAL_TABLE;
+
 // What a plain table holds at an entry that nothing has written yet.
 const LzwCodeEntry UNWRITTEN_ENTRY = {};
 
@@ -390,18 +407,13 @@ void LzwDecoderInit(LzwDecoder* decoder, int32_t minCodeSize, void* tableBlock, 
     decoder->pending = decoder->stage;
     decoder->pendingCount = 0;
     decoder->irregular = 0;
-    // The single pixels as a clear code leaves them, and the clear and end
-    // codes, marked; every other entry is written before it is read.
+    // The single pixels as a clear code leaves them (the 256 that hold a
+    // byte's value copied from a table, any others one by one), and the clear
+    // and end codes, marked; every other entry is written before it is read.
     int32_t clearCode = decoder->codes.clearCode;
-    for (int32_t code = 0; code < clearCode; ++code) {
-        LzwCodeEntry* entry = &decoder->entries[code];
-        uint8_t pixel = static_cast<uint8_t>(code);
-        *entry = LzwCodeEntry{};
-        entry->tail[0] = pixel;
-        entry->length = 1;
-        entry->head = static_cast<uint16_t>(code);
-        entry->first = pixel;
-    }
+    int32_t copied = clearCode < LITERAL_ENTRIES ? clearCode : LITERAL_ENTRIES;
+    memcpy(decoder->entries, LITERAL_TABLE.entries, copied * sizeof(LzwCodeEntry));
+    for (int32_t code = copied; code < clearCode; ++code) decoder->entries[code] = LiteralEntry(code);
     for (int32_t code = clearCode; code < clearCode + 2; ++code) {
         decoder->entries[code] = LzwCodeEntry{};
         decoder->entries[code].length = MARKED_LENGTH;

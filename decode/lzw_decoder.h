@@ -22,6 +22,7 @@
 #ifndef GIFFLT_LZW_DECODER_H
 #define GIFFLT_LZW_DECODER_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "decode/lzw_code_reader.h"
@@ -41,6 +42,9 @@ struct LzwCodeEntry {
     uint8_t unused;
 };
 static_assert(sizeof(LzwCodeEntry) == 16, "sixteen bytes an entry");
+static_assert(offsetof(LzwCodeEntry, length) == 8 && offsetof(LzwCodeEntry, head) == 10 &&
+                  offsetof(LzwCodeEntry, prefix) == 12 && offsetof(LzwCodeEntry, first) == 14,
+              "the second eight bytes: length, head, prefix, first pixel");
 static_assert(LZW_TABLE_ENTRIES * sizeof(LzwCodeEntry) == LZW_STACK_BYTES, "the entries fill the stack block");
 
 enum : int32_t {

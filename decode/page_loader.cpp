@@ -1,9 +1,8 @@
 // The fltLoad worker: decodes the page that the file's cached parse state
 // describes into the host's bitmap and hands its rows to the host, one at a
-// time. Memory stays bounded by one row: the stream's buffer, then one block
-// for the code table, the pixel stack and the row buffer; an interlaced page
-// that is delivered top to bottom is first collected in the bitmap's own
-// storage.
+// time. Memory stays bounded by one row: the stream's buffer, the code table,
+// the pixel stack and the row buffer; an interlaced page that is delivered
+// top to bottom is first collected in the bitmap's own storage.
 #include <string.h>
 
 #include "decode/lzw_decoder.h"
@@ -34,6 +33,18 @@ uint32_t RowBufferBytes(const BitmapDescriptor* bitmap, const GifImageDescriptor
     if (bitmap->bytesPerLine > bytes) bytes = bitmap->bytesPerLine;
     if (bytes < MIN_ROW_BUFFER_BYTES) bytes = MIN_ROW_BUFFER_BYTES;
     return bytes > 0x7FFFFFFF ? 0 : static_cast<uint32_t>(bytes);
+}
+
+// About what the stream holds of the page from its graphic control on: the
+// blocks in front of the data, a local table, and data of at most a byte and
+// a quarter a pixel, which LZW seldom exceeds. Read in one piece for a small
+// page; a larger one fills the buffer.
+int32_t ExpectedPageBytes(const GifStreamState* state) {
+    int64_t bytes = state->dataOffset - (state->gceOffset != 0 ? state->gceOffset : state->dataOffset);
+    if (state->image.imageFlags & GIF_COLOR_TABLE_PRESENT) bytes += ColorTableBytes(state->image.imageFlags);
+    int64_t pixels = static_cast<int64_t>(state->image.width) * state->image.height;
+    bytes += pixels + pixels / 4 + 1024;
+    return bytes < INT32_MAX ? static_cast<int32_t>(bytes) : INT32_MAX;
 }
 
 // Decodes the rows in stored order. Each goes to the bitmap's storage when
@@ -77,22 +88,36 @@ void FinishImageData(StreamReader* reader, const LzwCodeReader& codes, int32_t d
 // first, then the stage and byte stack, then the row.
 enum : uint32_t { DECODER_BLOCKS_BYTES = LZW_STACK_BYTES + LZW_TABLE_BYTES };
 
-// The image data: the reader stands on the minimum code size byte.
-int32_t DecodeImage(const LoadRequest* request, StreamReader* reader, GifStreamState* state, bool collect) {
+// The bytes of the decoder's blocks and the row for the page; 0 when they do
+// not fit a block.
+uint32_t DecodingBytes(const BitmapDescriptor* bitmap, const GifImageDescriptor& image) {
+    uint32_t rowBytes = RowBufferBytes(bitmap, image);
+    if (rowBytes == 0 || rowBytes > UINT32_MAX - DECODER_BLOCKS_BYTES - STREAM_BUFFER_BYTES) return 0;
+    return DECODER_BLOCKS_BYTES + rowBytes;
+}
+
+// The image data: the reader stands on the minimum code size byte. decoding
+// holds the decoder's blocks and the row, or is null when they are still to
+// be had.
+int32_t DecodeImage(const LoadRequest* request, StreamReader* reader, GifStreamState* state, bool collect,
+                    uint8_t* decoding) {
     uint8_t minCodeSize = 0;
     if (!ReadOneByte(reader, &minCodeSize)) return FLT_ERR_READ;
-    uint32_t rowBytes = RowBufferBytes(request->bitmap, state->image);
-    if (rowBytes == 0 || rowBytes > UINT32_MAX - DECODER_BLOCKS_BYTES) return FLT_ERR_NOMEM;
-    KernelBlock blocks(KernAlloc(DECODER_BLOCKS_BYTES + rowBytes));
-    if (blocks.Empty()) return FLT_ERR_NOMEM;
-    uint8_t* row = blocks.Bytes() + DECODER_BLOCKS_BYTES;
+    uint32_t bytes = DecodingBytes(request->bitmap, state->image);
+    KernelBlock own;
+    if (decoding == nullptr) {
+        own.Reset(bytes != 0 ? KernAlloc(bytes) : nullptr);
+        if (own.Empty()) return FLT_ERR_NOMEM;
+        decoding = own.Bytes();
+    }
+    uint8_t* row = decoding + DECODER_BLOCKS_BYTES;
     // A row that the end code cuts short keeps what the buffer held: never
     // bytes the host has not been given before.
-    memset(row, 0, rowBytes);
+    memset(row, 0, bytes - DECODER_BLOCKS_BYTES);
     if (minCodeSize > LZW_MAX_CODE_SIZE) return FLT_ERR_FORMAT;
 
     LzwDecoder decoder;
-    LzwDecoderInit(&decoder, minCodeSize, blocks.Bytes() + LZW_STACK_BYTES, blocks.Bytes());
+    LzwDecoderInit(&decoder, minCodeSize, decoding + LZW_STACK_BYTES, decoding);
     bool interlaced = (state->image.imageFlags & GIF_INTERLACED) != 0;
     int32_t result = DecodeRows(request, reader, &decoder, row, interlaced, collect);
     FinishImageData(reader, decoder.codes, result, state);
@@ -101,18 +126,29 @@ int32_t DecodeImage(const LoadRequest* request, StreamReader* reader, GifStreamS
 
 // Everything that needs the stream: the page's attributes, then its rows.
 // Rows collected in the bitmap's storage are left there for delivery after
-// the stream is closed and the decoding blocks are freed.
+// the stream is closed and the decoding blocks are freed. An image page
+// whose state is cached has one block for the whole load: the decoder's
+// blocks, the row and the stream's buffer; otherwise the stream's buffer
+// comes first, for the walk, and the rest once the page is known.
 int32_t DecodePage(const LoadRequest* request, BitmapStorage* collected) {
     BitmapDescriptor* bitmap = request->bitmap;
     BitmapRowAccess collecting;  // ends after the stream is closed
     OpenStream stream(StreamOpen(request->fileName, STREAM_MODE_READ, STREAM_PERMIT_READ));
     if (stream.Failed()) return FLT_ERR_OPEN;
-    KernelBlock buffer(KernAlloc(STREAM_BUFFER_BYTES));
-    if (buffer.Empty()) return FLT_ERR_NOMEM;
-    StreamReader reader;
-    StreamReaderInit(&reader, stream.Handle(), buffer.Bytes(), STREAM_BUFFER_BYTES);
-
     ReadCache* cache = request->readCache;
+    const GifStreamState* known = static_cast<const GifStreamState*>(cache->streamState);
+    uint32_t decodingBytes = 0;
+    if (known != nullptr && !known->plainTextPage) {
+        decodingBytes = DecodingBytes(bitmap, known->image);
+        if (decodingBytes == 0) return FLT_ERR_NOMEM;
+    }
+    KernelBlock blocks(KernAlloc(decodingBytes + STREAM_BUFFER_BYTES));
+    if (blocks.Empty()) return FLT_ERR_NOMEM;
+    uint8_t* decoding = decodingBytes != 0 ? blocks.Bytes() : nullptr;
+    StreamReader reader;
+    // A stream just opened stands at its start.
+    StreamReaderInit(&reader, stream.Handle(), blocks.Bytes() + decodingBytes, STREAM_BUFFER_BYTES, 0);
+
     if (cache->streamState == nullptr) {
         if (request->fileOptions == nullptr || request->fileInfo == nullptr) return FLT_ERR_PARAM;
         int32_t result = WalkStream(&reader, request->fileOptions, request->fileInfo, cache);
@@ -120,6 +156,7 @@ int32_t DecodePage(const LoadRequest* request, BitmapStorage* collected) {
     }
     GifStreamState* state = static_cast<GifStreamState*>(cache->streamState);
 
+    ReaderExpect(&reader, ExpectedPageBytes(state));
     uint8_t transparentIndex = 0;
     if (state->gceOffset != 0) {
         GraphicControl control;
@@ -144,7 +181,7 @@ int32_t DecodePage(const LoadRequest* request, BitmapStorage* collected) {
     DescribeLoadedBitmap(bitmap, palette, transparentIndex, state->image);
 
     if (state->plainTextPage) return RenderPlainTextPage(request, &reader, state);
-    return DecodeImage(request, &reader, state, collect);
+    return DecodeImage(request, &reader, state, collect, decoding);
 }
 
 // Delivers the collected rows of an interlaced page top to bottom.

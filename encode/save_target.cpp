@@ -73,7 +73,8 @@ bool TryExistingFile(const SaveRequest* request, uint8_t* buffer, SaveTarget* ta
     OpenStream existing(StreamOpen(request->fileName, STREAM_MODE_READ_WRITE, STREAM_PERMIT_WRITE));
     if (existing.Failed()) return false;  // not there: created anew
     StreamReader reader;
-    StreamReaderInit(&reader, existing.Handle(), buffer, STREAM_BUFFER_BYTES);
+    // A stream just opened stands at its start.
+    StreamReaderInit(&reader, existing.Handle(), buffer, STREAM_BUFFER_BYTES, 0);
     bool empty = false;
     *result = CheckExistingFile(request, &reader, target, &empty);
     // A file that cannot take the page is left as it is rather than written

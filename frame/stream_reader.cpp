@@ -7,7 +7,10 @@
 
 namespace {
 
-enum : int32_t { END_UNKNOWN = -1 };
+enum : int32_t {
+    END_UNKNOWN = -1,
+    READ_THROUGH_BYTES = 4096,  // a gap up to this is read rather than seeked over
+};
 
 // Fills the buffer from the position on: from where the stream stands when
 // the position lies a little ahead of it (a skip over a few bytes costs no
@@ -20,6 +23,7 @@ bool Fill(StreamReader* reader) {
     reader->touched = true;
     int32_t start = reader->position;
     bool streamJustBehind = reader->streamAt != STREAM_POSITION_UNKNOWN && reader->streamAt <= start &&
+                            start - reader->streamAt <= READ_THROUGH_BYTES &&
                             start - reader->streamAt <= reader->capacity / 2;
     if (streamJustBehind) {
         start = reader->streamAt;
@@ -31,9 +35,13 @@ bool Fill(StreamReader* reader) {
         }
         reader->streamAt = start;
     }
-    int32_t asked = reader->capacity;
+    // What the caller expects to need, from the position on; a fill that
+    // follows on from the last asks for twice as much, up to the buffer.
+    int64_t asked = static_cast<int64_t>(reader->position - start) + reader->fillBytes;
+    if (asked > reader->capacity) asked = reader->capacity;
     if (asked > INT32_MAX - start) asked = INT32_MAX - start;
-    int32_t delivered = asked > 0 ? StreamRead(reader->stream, reader->buffer, asked) : 0;
+    reader->fillBytes = reader->fillBytes > reader->capacity / 2 ? reader->capacity : 2 * reader->fillBytes;
+    int32_t delivered = asked > 0 ? StreamRead(reader->stream, reader->buffer, static_cast<int32_t>(asked)) : 0;
     if (delivered < 0 || delivered > asked) {
         reader->failed = true;
         reader->streamAt = STREAM_POSITION_UNKNOWN;
@@ -59,6 +67,12 @@ void StreamReaderInit(StreamReader* reader, int32_t stream, uint8_t* buffer, int
     reader->end = END_UNKNOWN;
     reader->failed = false;
     reader->touched = false;
+    reader->fillBytes = capacity;
+}
+
+void ReaderExpect(StreamReader* reader, int32_t bytes) {
+    if (bytes < 1) bytes = 1;
+    reader->fillBytes = bytes < reader->capacity ? bytes : reader->capacity;
 }
 
 bool ReadBytes(StreamReader* reader, void* bytes, int32_t count) {

@@ -24,6 +24,7 @@ struct StreamReader {
     int32_t end;          // the stream's end once a fill came back short; -1 before
     bool failed;          // a stream call failed: no later read succeeds
     bool touched;         // a stream call has been made
+    int32_t fillBytes;    // what the next fill asks for beyond the position
 };
 
 // A reader of stream with the caller's buffer; it stands at offset 0. Where
@@ -45,6 +46,13 @@ inline bool ReadOneByte(StreamReader* reader, uint8_t* byte) {
     }
     return ReadBytes(reader, byte, 1);
 }
+
+// How many bytes from the position on the caller expects to need: the next
+// fill asks for that many (at most the buffer), and each fill after it twice
+// as many as the one before, so that a caller that wants a few bytes of a
+// large stream does not have the buffer filled for nothing. Without it every
+// fill asks for the whole buffer.
+void ReaderExpect(StreamReader* reader, int32_t bytes);
 
 // Moves the position; no stream call is made until bytes are needed. False
 // when the offset is below zero or beyond what 32-bit offsets reach.

@@ -79,7 +79,8 @@ int32_t ReadComment(CommentRequest* request) {
     KernelBlock buffer(KernAlloc(STREAM_BUFFER_BYTES));
     if (buffer.Empty()) return FLT_ERR_NOMEM;
     StreamReader reader;
-    StreamReaderInit(&reader, stream.Handle(), buffer.Bytes(), STREAM_BUFFER_BYTES);
+    // A stream just opened stands at its start.
+    StreamReaderInit(&reader, stream.Handle(), buffer.Bytes(), STREAM_BUFFER_BYTES, 0);
     GifScreenHeader screen;
     int32_t result = ReadGifHead(&reader, &screen, nullptr);
     if (result != FLT_OK) return result;

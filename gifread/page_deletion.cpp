@@ -16,7 +16,8 @@ int32_t DeletePage(DeletePageRequest* request) {
     KernelBlock buffer(KernAlloc(STREAM_BUFFER_BYTES));
     if (buffer.Empty()) return FLT_ERR_NOMEM;
     StreamReader reader;
-    StreamReaderInit(&reader, stream.Handle(), buffer.Bytes(), STREAM_BUFFER_BYTES);
+    // A stream just opened stands at its start.
+    StreamReaderInit(&reader, stream.Handle(), buffer.Bytes(), STREAM_BUFFER_BYTES, 0);
     PageRange page;
     if (!LocatePage(&reader, request->pageNumber, &page)) return FLT_ERR_PAGE;
     // The buffer the page was located with moves the bytes behind it.

@@ -7,6 +7,8 @@
 
 namespace {
 
+enum : int32_t { WALK_FIRST_BYTES = 1024 };
+
 // Where a walk stands: the pages counted so far and the graphic control
 // extension waiting for the next page, with the bits its transparent index
 // needs.
@@ -231,6 +233,9 @@ int32_t WalkToPage(StreamReader* reader, FileOptions* options, FileInfo* info, R
     GifStreamState* state = nullptr;
     bool describeNow = false;
     int32_t result = FLT_OK;
+    // A walk to the next page needs a few dozen bytes; one that passes over
+    // pages reads on in ever larger pieces.
+    ReaderExpect(reader, WALK_FIRST_BYTES);
     if (cache != nullptr && cache->streamState != nullptr) {
         state = static_cast<GifStreamState*>(cache->streamState);
         result = PositionFromCache(reader, cache, state, &position, &describeNow) ? FLT_OK : FLT_ERR_READ;

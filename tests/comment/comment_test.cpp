@@ -359,7 +359,7 @@ TEST(Comment, EachSeekAndReadFailsInTurn) {
     ASSERT_EQ(call.run(2), 4);
     EXPECT_EQ(call.copied(4), "good");
     int32_t calls = files.count(StreamOp::Seek) + files.count(StreamOp::Read);
-    ASSERT_GE(calls, 3) << "the file is read in more than one piece";
+    ASSERT_GE(calls, 2) << "the file is read in more than one piece";
     for (int32_t answer : {-1, 5}) {
         for (int32_t nth = 1; nth <= calls; ++nth) {
             SCOPED_TRACE(testing::Message() << "call " << nth << " answers " << answer);

@@ -458,10 +458,13 @@ TEST(PageLoader, BitsPerPixelOutsideOneToEight) {
 // A seek that does not land where it was asked fails the load instead of
 // decoding whatever stands there.
 TEST(PageLoader, SeekThatDoesNotLand) {
+    // A long comment in front, so that the load seeks to the page rather
+    // than read through to it.
     Bytes gif = GifBuilder()
                     .header()
                     .screen(2, 1, 4)
                     .colorTable(4)
+                    .comment(std::string(6000, 'c'))
                     .graphicControl(0x04, 10, 0)
                     .image(2, 1, Bytes{0, 1}, 2)
                     .trailer()

@@ -64,7 +64,7 @@ TEST(PageWalk, TwoHundredPagesOneStepEach) {
             ASSERT_EQ(load.run(), FLT_OK);
             StepReads loading = ReadsSince(files, loadStart);
             EXPECT_EQ(loading.reads, 1);
-            EXPECT_EQ(loading.seeks, 1);
+            EXPECT_LE(loading.seeks, 1);  // none while the page lies close behind the file's start
             EXPECT_EQ(bitmap.descriptor.delay, static_cast<uint32_t>(10 * (page - 1)));
             ASSERT_EQ(load.rows.size(), 2u);
             EXPECT_EQ(DeliveredPixels(load, width)[1], PixelRow(pixels[page - 1], width, 1));

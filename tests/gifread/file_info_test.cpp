@@ -208,8 +208,8 @@ TEST_F(FileInfoTest, ZeroIntroducerEndsTheStreamLikeATrailer) {
 }
 
 // Pages before the requested one cost no stream call of their own: the walk
-// takes their blocks from the buffer, and a file that it holds is read at
-// once; a larger one in pieces of the buffer's size.
+// takes their blocks from the buffer, read in pieces that start at 1 KiB and
+// double up to the buffer's size.
 TEST_F(FileInfoTest, PassedPagesCostNoCallsOfTheirOwn) {
     for (int32_t pixels : {4000, 120000}) {
         SCOPED_TRACE(pixels);
@@ -224,7 +224,11 @@ TEST_F(FileInfoTest, PassedPagesCostNoCallsOfTheirOwn) {
                         .build();
         ASSERT_EQ(Describe(gif, 3, false), FLT_OK);
         EXPECT_EQ(file.info.width, 1);
-        int32_t pieces = static_cast<int32_t>(gif.size() / STREAM_BUFFER_BYTES) + 1;
+        int32_t pieces = 0;
+        for (int64_t read = 0, piece = 1024; read < static_cast<int64_t>(gif.size()); ++pieces) {
+            read += piece;
+            piece = std::min<int64_t>(2 * piece, STREAM_BUFFER_BYTES);
+        }
         EXPECT_EQ(files.count(StreamOp::Read), pieces) << "of " << gif.size() << " bytes";
         EXPECT_LE(files.count(StreamOp::Seek), 2);  // to the start, and back to where the walk stopped
     }

@@ -133,9 +133,10 @@ struct FaultScenario {
     Bytes file;
     bool describeFirst;  // else the load walks to the page itself
     bool loadDirect;
-    // The stream's buffer, one block for the code table, the pixel stack and
-    // the row; the parse state of a walk; the buffer that delivers collected
-    // rows.
+    // One block for the stream's buffer, the code table, the pixel stack and
+    // the row when the page is described first; else the stream's buffer,
+    // the parse state of the walk, then the rest; the buffer that delivers
+    // collected rows.
     int32_t allocations;
 };
 
@@ -160,9 +161,9 @@ std::vector<FaultScenario> Scenarios() {
                            .trailer()
                            .build();
     return {
-        {"graphic control and local table", withControl, true, false, 2},
-        {"interlaced page collected", interlaced, true, false, 3},
-        {"interlaced page in stored order", interlaced, true, true, 2},
+        {"graphic control and local table", withControl, true, false, 1},
+        {"interlaced page collected", interlaced, true, false, 2},
+        {"interlaced page in stored order", interlaced, true, true, 1},
         {"page walked by the load", OnePageFile(width, height, pixels), false, false, 3},
     };
 }
