@@ -47,27 +47,7 @@ GifFile::~GifFile() {
     if (cache_.streamState != nullptr) KernFreeCache(cache_.streamState);
 }
 
-bool GifFile::TryDescribe(int32_t page, int32_t* result) {
-    int32_t stream = FileOpen(name_.c_str(), STREAM_MODE_READ, STREAM_PERMIT_READ, 0);
-    if (stream == STREAM_OPEN_FAILED) {
-        std::string trouble = FileTrouble(name_);
-        throw HostFailure{trouble.empty() ? "cannot open " + name_ + " for reading" : trouble};
-    }
-    options_.pageNumber = page;
-    cache_.requestedPage = page;
-    cache_.cacheFlags = 0;
-    InfoRequest request{};
-    request.stream = stream;
-    request.fileInfo = &info_;
-    request.readCache = &cache_;
-    request.threadSettings = settings_;
-    request.fileOptions = &options_;
-    *result = plugin_.info(&request);
-    FileClose(stream, 0);
-    return *result == FLT_OK && info_.pageNumber == page;
-}
-
-const FileInfo& GifFile::Describe(int32_t page, bool countPages) {
+int32_t GifFile::RunInfo(int32_t page, bool countPages) {
     int32_t stream = FileOpen(name_.c_str(), STREAM_MODE_READ, STREAM_PERMIT_READ, 0);
     if (stream == STREAM_OPEN_FAILED) {
         std::string trouble = FileTrouble(name_);
@@ -83,7 +63,17 @@ const FileInfo& GifFile::Describe(int32_t page, bool countPages) {
     request.threadSettings = settings_;
     request.fileOptions = &options_;
     int32_t result = plugin_.info(&request);
-    FileClose(stream, 0);
+    DefaultClose(stream, 0);
+    return result;
+}
+
+bool GifFile::TryDescribe(int32_t page, int32_t* result) {
+    *result = RunInfo(page, false);
+    return *result == FLT_OK && info_.pageNumber == page;
+}
+
+const FileInfo& GifFile::Describe(int32_t page, bool countPages) {
+    int32_t result = RunInfo(page, countPages);
     if (result != FLT_OK) throw PluginFailure{"fltInfo", result, ReadFailureWords(name_, page, result)};
     if (countPages) pageCount_ = info_.totalPages;
     return info_;
@@ -155,19 +145,13 @@ int32_t GifFile::RunLoad(int32_t page, PageImage* image, bool controlOnly) {
     return result;
 }
 
-PageImage GifFile::Load(int32_t page, int32_t* result) {
-    PageImage image;
-    int32_t loaded = RunLoad(page, &image, false);
-    if (loaded != FLT_OK && result == nullptr) {
-        throw PluginFailure{"fltLoad", loaded, ReadFailureWords(name_, page, loaded)};
-    }
-    if (result != nullptr) *result = loaded;
-    return image;
-}
+PageImage GifFile::Load(int32_t page, int32_t* result) { return LoadPage(page, result, false); }
 
-PageImage GifFile::LoadControl(int32_t page, int32_t* result) {
+PageImage GifFile::LoadControl(int32_t page, int32_t* result) { return LoadPage(page, result, true); }
+
+PageImage GifFile::LoadPage(int32_t page, int32_t* result, bool controlOnly) {
     PageImage image;
-    int32_t loaded = RunLoad(page, &image, true);
+    int32_t loaded = RunLoad(page, &image, controlOnly);
     if (loaded != FLT_OK && result == nullptr) {
         throw PluginFailure{"fltLoad", loaded, ReadFailureWords(name_, page, loaded)};
     }

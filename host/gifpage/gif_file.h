@@ -59,7 +59,9 @@ public:
     static bool IsTextPage(const FileInfo& info);
 
 private:
+    int32_t RunInfo(int32_t page, bool countPages);
     int32_t RunLoad(int32_t page, PageImage* image, bool controlOnly);
+    PageImage LoadPage(int32_t page, int32_t* result, bool controlOnly);
     static int32_t FLT_CALL KeepRow(FileInfo* info, BitmapDescriptor* bitmap, uint8_t* row, int32_t flags,
                                     int32_t rowNumber, int32_t rowCount, uint32_t userData);
 

@@ -697,25 +697,36 @@ GROUPS = {
 }
 
 
-def main():
+def test_arguments(groups):
+    """The arguments every end-to-end script takes; a script adds its own."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--gifpage", required=True)
     parser.add_argument("--runner", default="")
-    parser.add_argument("--giflib-frames", default="")
     parser.add_argument("--corpus", required=True)
-    parser.add_argument("--group", required=True, choices=sorted(GROUPS))
-    args, rest = parser.parse_known_args()
+    parser.add_argument("--group", required=True, choices=sorted(groups))
+    return parser
+
+
+def run_group(groups, args, **settings):
+    """Runs one group of test cases; returns the exit status."""
     if not os.path.isdir(args.corpus):
         print("corpus %s is absent: skipping the end-to-end tests" % args.corpus)
         print("0 passed, 0 failed, 1 skipped")
         return SKIPPED
-    SETTINGS.update(gifpage=args.gifpage, runner=[args.runner] if args.runner else [],
-                    giflib_frames=args.giflib_frames, corpus=args.corpus)
+    SETTINGS.update(gifpage=args.gifpage, runner=[args.runner] if args.runner else [], corpus=args.corpus,
+                    **settings)
     suite = unittest.TestSuite()
-    for case in GROUPS[args.group]:
+    for case in groups[args.group]:
         suite.addTests(unittest.defaultTestLoader.loadTestsFromTestCase(case))
     result = unittest.TextTestRunner(verbosity=1).run(suite)
     return 0 if result.wasSuccessful() else 1
+
+
+def main():
+    parser = test_arguments(GROUPS)
+    parser.add_argument("--giflib-frames", default="")
+    args, _ = parser.parse_known_args()
+    return run_group(GROUPS, args, giflib_frames=args.giflib_frames)
 
 
 if __name__ == "__main__":

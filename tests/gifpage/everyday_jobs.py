@@ -8,7 +8,6 @@ against Pillow, ImageMagick and gifsicle.
 Run by CTest, one group at a time (see CMakeLists.txt):
   everyday_jobs.py --gifpage PATH [--runner WINE] --corpus DIR --group NAME
 """
-import argparse
 import json
 import math
 import os
@@ -17,7 +16,6 @@ import signal
 import subprocess
 import sys
 import time
-import unittest
 
 from PIL import Image, ImageSequence
 
@@ -595,25 +593,11 @@ GROUPS = {
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--gifpage", required=True)
-    parser.add_argument("--runner", default="")
-    parser.add_argument("--corpus", required=True)
+    parser = end_to_end.test_arguments(GROUPS)
     parser.add_argument("--manual", default="")
     parser.add_argument("--sanitized", action="store_true")
-    parser.add_argument("--group", required=True, choices=sorted(GROUPS))
-    args, rest = parser.parse_known_args()
-    if not os.path.isdir(args.corpus):
-        print("corpus %s is absent: skipping the end-to-end tests" % args.corpus)
-        print("0 passed, 0 failed, 1 skipped")
-        return end_to_end.SKIPPED
-    SETTINGS.update(gifpage=args.gifpage, runner=[args.runner] if args.runner else [], giflib_frames="",
-                    corpus=args.corpus, manual=args.manual, sanitized=args.sanitized)
-    suite = unittest.TestSuite()
-    for case in GROUPS[args.group]:
-        suite.addTests(unittest.defaultTestLoader.loadTestsFromTestCase(case))
-    result = unittest.TextTestRunner(verbosity=1).run(suite)
-    return 0 if result.wasSuccessful() else 1
+    args, _ = parser.parse_known_args()
+    return end_to_end.run_group(GROUPS, args, giflib_frames="", manual=args.manual, sanitized=args.sanitized)
 
 
 if __name__ == "__main__":
