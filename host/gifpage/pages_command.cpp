@@ -20,7 +20,9 @@ public:
             "One line per page: number, image-page number, kind, position, size, interlacing, delay (ms), "
             "disposal, transparent index, user input");
         command->add_option("FILE", fileName_, "The GIF file")->required();
-        command->add_flag("--json", json_, "JSON Lines: one object a page");
+        command->add_flag("--json", json_,
+                          "JSON Lines: one object a page; \"whole\" is false for the page where a file cut short "
+                          "breaks (the image data of other pages is passed over, not decoded)");
     }
 
     int Run(PluginHost& host) override {

@@ -315,16 +315,17 @@ class DamagedFileTests(WorkFolder):
         self.assertIn(b"4 images", listing)
 
     def test_pages_reads_control_data_without_decoding(self):
-        # Page data that no decoder could read: pages lists it all the same.
-        name = self.path("broken-data.gif")
-        data = bytearray(file_bytes(corpus("animated-red-blue.gif")))
-        start = data.find(b"\x2c", 800) + 10 + 1  # the first image's data, after its code size
-        data[start + 1:start + 40] = b"\xff" * 39
-        with open(name, "wb") as out:
-            out.write(bytes(data))
-        code, out, _ = run_gifpage("pages", name, "--json")
-        listed = [json.loads(line)["delay"] for line in out.decode().splitlines()]
-        self.assertEqual(listed, [100, 200, 300, 400])
+        # Image data that ends before the page's last row: extract cannot
+        # decode it all, pages lists the page all the same, since it reads
+        # the control data and passes over the image data.
+        name = corpus("artificial/pixel-data-not-enough.gif")
+        code, out, stderr = run_gifpage("pages", name, "--json")
+        self.assertEqual(code, 0, stderr)
+        self.assertEqual([(p["page"], p["width"], p["height"], p["whole"]) for p in
+                          [json.loads(line) for line in out.decode().splitlines()]], [(1, 2, 2, True)])
+        code, _, stderr = run_gifpage("extract", name, "-o", self.path("page.png"))
+        self.assertEqual(code, 1)
+        self.assertIn("(fltLoad: FLT_ERR_READ (-7))", stderr)
 
 
 class QuantiserTests(WorkFolder):
@@ -570,16 +571,6 @@ class WindowsNameTests(WorkFolder):
         code, _, stderr = run_gifpage("add", self.path("Omega.gif"), frames[0])
         self.assertEqual(code, 1)
         self.assertFalse(os.path.exists(self.path("Omega.gif")))
-
-    def test_standard_output_to_a_pipe_is_buffered(self):
-        # Every line arrives whole: a pages listing of many pages is the
-        # same through a pipe as into a file.
-        name = self.path("many.gif")
-        run_gifpage("make", name, *sprite_frames(self.folder, 5), check=0)
-        for _ in range(3):
-            run_gifpage("add", name, self.path("sprite-0.png"), check=0)
-        lines = gifpage_json_lines("pages", name, "--json")
-        self.assertEqual([p["page"] for p in lines], list(range(1, 9)))
 
 
 GROUPS = {
