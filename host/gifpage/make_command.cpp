@@ -18,6 +18,8 @@
 
 namespace {
 
+const int64_t LARGEST_SCREEN_PIXELS = int64_t{1} << 26;
+
 struct FrameSource {
     std::string name;
     std::optional<uint32_t> delay;
@@ -108,6 +110,14 @@ public:
                 settings.screenWidth = std::max(settings.screenWidth, width);
                 settings.screenHeight = std::max(settings.screenHeight, height);
             }
+        }
+
+        // Every frame is drawn whole on the screen: a screen of more pixels
+        // than a picture may have is refused before any is made.
+        if (settings.screenWidth > 65535 || settings.screenHeight > 65535 ||
+            int64_t{settings.screenWidth} * settings.screenHeight > LARGEST_SCREEN_PIXELS) {
+            throw HostFailure{"the frames need a logical screen of " + std::to_string(settings.screenWidth) +
+                              " x " + std::to_string(settings.screenHeight) + ", too large to draw"};
         }
 
         // First pass: the entries the frames need, or their one palette.

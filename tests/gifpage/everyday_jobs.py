@@ -394,6 +394,14 @@ class BigFileTests(WorkFolder):
             image.seek(count - 1)
             self.assertEqual(image.convert("RGB").getpixel(((count - 1) * 6 + 10, 410)), (230, 200, 20))
 
+    def test_frames_that_need_a_screen_too_large_are_refused(self):
+        Image.new("RGB", (60000, 1)).save(self.path("wide.png"))
+        Image.new("RGB", (1, 60000)).save(self.path("tall.png"))
+        code, _, stderr = run_gifpage("make", self.path("x.gif"), self.path("wide.png"), self.path("tall.png"))
+        self.assertEqual(code, 1)
+        self.assertIn("the frames need a logical screen of 60000 x 60000, too large to draw", stderr)
+        self.assertFalse(os.path.exists(self.path("x.gif")))
+
     def test_delays_round_to_hundredths_and_say_so_and_come_per_frame(self):
         frames = sprite_frames(self.folder, 4)
         out = self.path("delays.gif")
