@@ -10,8 +10,9 @@ if(WIN32)
   install(FILES ${CMAKE_BINARY_DIR}/lib/libgifflt_imports.a ${CMAKE_BINARY_DIR}/lib/libpixkern_imports.a
           DESTINATION lib)
 else()
-  # Installed, gifpage finds the libraries in lib/ beside its bin/.
-  set_target_properties(gifpage PROPERTIES INSTALL_RPATH "$ORIGIN/../lib")
+  # gifpage finds the libraries beside it in the build folder, and in lib/
+  # beside its bin/ once installed.
+  set_target_properties(gifpage PROPERTIES INSTALL_RPATH "$ORIGIN;$ORIGIN/../lib")
 endif()
 install(FILES frame/host_records.h frame/kernel_library.h DESTINATION include/gifflt/frame)
 

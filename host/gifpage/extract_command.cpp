@@ -57,7 +57,7 @@ public:
         if (coalesce_ && kind == OutputKind::PGM) throw UsageError{"--coalesce draws colours: write it to a .png"};
         if (all_) CheckPageNamePattern(output_);
 
-        GifFile file(host.plugin, host.settings, fileName_);
+        GifFile file(host.plugin, host.settings, fileName_, true);
         int32_t first = page_;
         int32_t last = all_ ? COUNT_ALL_PAGES : first;
         std::optional<ScreenCompositor> compositor;
@@ -74,9 +74,9 @@ public:
             PageImage page = file.Load(number, &loaded);
             if (compositor) {
                 const RgbaImage& screen = compositor->Draw(page);
-                if (number >= first) Write(number, screen, page, loaded);
+                if (number >= first) Write(number, &screen, page, loaded);
             } else {
-                Write(number, PageColors(page), page, loaded);
+                Write(number, nullptr, page, loaded);
             }
             if (loaded != FLT_OK) {
                 described = loaded;
@@ -115,16 +115,20 @@ private:
         return ScreenCompositor(info.screenWidth, info.screenHeight);
     }
 
-    // Writes one page (or the screen as it shows the page) and says so.
-    void Write(int32_t number, const RgbaImage& colors, const PageImage& page, int32_t loaded) {
+    // Writes one page, or the screen as it shows the page, and says so. The
+    // page's own colours are made only for a picture in colour.
+    void Write(int32_t number, const RgbaImage* screen, const PageImage& page, int32_t loaded) {
         std::string name = all_ ? PageName(output_, number) : output_;
+        int32_t width = screen != nullptr ? screen->width : page.width;
+        int32_t height = screen != nullptr ? screen->height : page.height;
         if (HasExtension(output_, ".pgm")) {
             WritePgm(name, page.width, page.height, page.indices);
+        } else if (screen != nullptr) {
+            WritePng(name, *screen);
         } else {
-            WritePng(name, colors);
+            WritePng(name, PageColors(page));
         }
-        std::printf("page %d -> %s (%d x %d%s", number, name.c_str(), colors.width, colors.height,
-                    coalesce_ ? ", coalesced" : "");
+        std::printf("page %d -> %s (%d x %d%s", number, name.c_str(), width, height, coalesce_ ? ", coalesced" : "");
         if (loaded != FLT_OK) {
             std::printf("; only %s of %d came before the break, the rest is transparent",
                         CountOf(RowsDelivered(page), "row", "rows").c_str(), page.height);

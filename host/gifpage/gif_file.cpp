@@ -38,21 +38,24 @@ struct PageLoad {
 
 }  // namespace
 
-GifFile::GifFile(const PluginEntries& plugin, ThreadSettings* settings, std::string name)
-    : plugin_(plugin), settings_(settings), name_(std::move(name)) {
+GifFile::GifFile(const PluginEntries& plugin, ThreadSettings* settings, std::string name, bool holdStream)
+    : plugin_(plugin), settings_(settings), name_(std::move(name)), holdStream_(holdStream) {
     cache_.lastInfo = &info_;
 }
 
 GifFile::~GifFile() {
     if (cache_.streamState != nullptr) KernFreeCache(cache_.streamState);
+    if (heldStream_ != STREAM_OPEN_FAILED) DefaultClose(heldStream_, 0);
 }
 
 int32_t GifFile::RunInfo(int32_t page, bool countPages) {
-    int32_t stream = FileOpen(name_.c_str(), STREAM_MODE_READ, STREAM_PERMIT_READ, 0);
+    int32_t stream = heldStream_;
+    if (stream == STREAM_OPEN_FAILED) stream = FileOpen(name_.c_str(), STREAM_MODE_READ, STREAM_PERMIT_READ, 0);
     if (stream == STREAM_OPEN_FAILED) {
         std::string trouble = FileTrouble(name_);
         throw HostFailure{trouble.empty() ? "cannot open " + name_ + " for reading" : trouble};
     }
+    if (holdStream_) heldStream_ = stream;
     options_.pageNumber = page;
     cache_.requestedPage = page;
     cache_.cacheFlags = countPages ? uint32_t{CACHE_COUNT_PAGES} : 0u;
@@ -63,7 +66,7 @@ int32_t GifFile::RunInfo(int32_t page, bool countPages) {
     request.threadSettings = settings_;
     request.fileOptions = &options_;
     int32_t result = plugin_.info(&request);
-    DefaultClose(stream, 0);
+    if (!holdStream_) DefaultClose(stream, 0);
     return result;
 }
 
@@ -95,7 +98,10 @@ void GifFile::RequirePage(int32_t page) {
 bool GifFile::IsTextPage(const FileInfo& info) { return std::strcmp(info.compression, "None") == 0; }
 
 int32_t GifFile::RunLoad(int32_t page, PageImage* image, bool controlOnly) {
-    const FileInfo& info = Describe(page);
+    // A page just described is not described again: the cached state
+    // stands at it.
+    bool described = cache_.streamState != nullptr && info_.pageNumber == page;
+    const FileInfo& info = described ? info_ : Describe(page);
     image->width = info.width;
     image->height = info.height;
     image->textPage = IsTextPage(info);

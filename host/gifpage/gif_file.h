@@ -21,8 +21,12 @@ struct PageSurvey {
 
 class GifFile {
 public:
-    GifFile(const PluginEntries& plugin, ThreadSettings* settings, std::string name);
-    ~GifFile();  // gives the parse state back to the kernel
+    // With holdStream the stream the descriptions read through is opened
+    // once and kept open until the end, as a host that only reads the file
+    // keeps it; otherwise each description opens and closes it, so that
+    // nothing holds the file while it is changed or renamed.
+    GifFile(const PluginEntries& plugin, ThreadSettings* settings, std::string name, bool holdStream = false);
+    ~GifFile();  // gives the parse state back to the kernel, closes a held stream
     GifFile(const GifFile&) = delete;
     GifFile& operator=(const GifFile&) = delete;
 
@@ -72,6 +76,8 @@ private:
     FileInfo info_{};
     ReadCache cache_{};
     int32_t pageCount_ = 0;
+    bool holdStream_ = false;
+    int32_t heldStream_ = STREAM_OPEN_FAILED;
 };
 
 // The words for a file that stopped a walk: "t.gif is cut short after page

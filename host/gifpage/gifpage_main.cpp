@@ -46,13 +46,22 @@ const char FOOTER[] =
     "gifpage COMMAND --help lists a command's options; gifpage --help-all lists them all.";
 
 struct CommandDefinition {
+    const char* name;  // as the command's definition names it
     std::unique_ptr<Command> (*define)(CLI::App&);
 };
 
 const CommandDefinition COMMANDS[] = {
-    {DefineInfo}, {DefinePages},    {DefineExtract}, {DefineAdd},
-    {DefineMake}, {DefineOptimize}, {DefineDelete},  {DefineComment},
+    {"info", DefineInfo}, {"pages", DefinePages},       {"extract", DefineExtract}, {"add", DefineAdd},
+    {"make", DefineMake}, {"optimize", DefineOptimize}, {"delete", DefineDelete},   {"comment", DefineComment},
 };
+
+bool AsksForEveryCommand(int argc, const char* const* argv) {
+    if (argc < 2 || argv[1][0] == '-') return true;  // the list of commands, or the version
+    for (int i = 2; i < argc; ++i) {
+        if (std::string(argv[i]) == "--help-all") return true;
+    }
+    return false;
+}
 
 int UsageFailure(const std::string& where, const std::string& message) {
     std::fprintf(stderr, "%s: %s\n(%s --help lists its options)\n", where.c_str(), message.c_str(), where.c_str());
@@ -78,8 +87,12 @@ int RunGifpage(int argc, const char* const* argv) {
     // Names start with / on Unix and under Wine: none of them is an option.
     app.allow_windows_style_options(false);
     app.get_formatter()->column_width(34);
+    // Only the command named is defined, unless every command's help is
+    // asked for: defining them all took as long as a small job.
+    bool everyCommand = AsksForEveryCommand(argc, argv);
     std::vector<std::pair<CLI::App*, std::unique_ptr<Command>>> commands;
     for (const CommandDefinition& definition : COMMANDS) {
+        if (!everyCommand && definition.name != std::string(argv[1])) continue;
         std::unique_ptr<Command> command = definition.define(app);
         CLI::App* subcommand = app.get_subcommands({}).back();
         subcommand->allow_extras();
@@ -87,12 +100,7 @@ int RunGifpage(int argc, const char* const* argv) {
     }
     // After the commands: they would each take it over.
     app.footer(FOOTER);
-    if (argc >= 2 && argv[1][0] != '-') {
-        std::string first = argv[1];
-        bool known = false;
-        for (auto& entry : commands) known = known || entry.first->get_name() == first;
-        if (!known) return UsageFailure("gifpage", "unknown command " + first);
-    }
+    if (commands.empty()) return UsageFailure("gifpage", "unknown command " + std::string(argv[1]));
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

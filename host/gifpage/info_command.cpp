@@ -78,7 +78,7 @@ public:
     }
 
     int Run(PluginHost& host) override {
-        GifFile file(host.plugin, host.settings, fileName_);
+        GifFile file(host.plugin, host.settings, fileName_, true);
         int32_t pages = 0;
         std::string damage;
         PageSurvey survey;

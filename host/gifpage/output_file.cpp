@@ -53,19 +53,32 @@ bool WriteAll(int fd, const uint8_t* bytes, size_t size) {
 
 }  // namespace
 
-OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
+OutputFile::OutputFile(std::string target, bool keepOpen) : target_(std::move(target)) {
     int fd = CreateTemporary(target_, &temporary_);
     if (fd < 0) throw HostFailure{"cannot create a file beside " + target_ + " (" + LastFailure() + ")"};
-    close(fd);
+    if (keepOpen) {
+        descriptor_ = fd;
+    } else {
+        close(fd);
+    }
     interruptionSlot_ = ListTemporaryFile(temporary_);
 }
 
 OutputFile::~OutputFile() {
+    if (descriptor_ >= 0) close(descriptor_);
     UnlistTemporaryFile(interruptionSlot_);
     if (!committed_) RemoveFile(temporary_);
 }
 
+int OutputFile::TakeDescriptor() {
+    int fd = descriptor_;
+    descriptor_ = -1;
+    return fd;
+}
+
 void OutputFile::Commit() {
+    // A file still open cannot be renamed on Windows.
+    if (descriptor_ >= 0) close(TakeDescriptor());
     std::string error;
     if (!RenameFile(temporary_, target_, &error)) {
         throw HostFailure{"cannot rename " + temporary_ + " to " + target_ + ": " + error};
@@ -76,8 +89,8 @@ void OutputFile::Commit() {
 }
 
 void WriteNewFile(const std::string& target, const std::vector<uint8_t>& bytes) {
-    OutputFile output(target);
-    int fd = OpenNative(output.temporaryName(), O_WRONLY | O_TRUNC, 0);
+    OutputFile output(target, true);
+    int fd = output.TakeDescriptor();
     if (fd < 0) throw HostFailure{"cannot write " + output.temporaryName()};
     bool written = WriteAll(fd, bytes.data(), bytes.size());
     written = close(fd) == 0 && written;

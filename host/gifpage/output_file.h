@@ -11,8 +11,10 @@
 
 class OutputFile {
 public:
-    // Creates the temporary file, empty. Throws HostFailure.
-    explicit OutputFile(std::string target);
+    // Creates the temporary file, empty; with keepOpen its descriptor stays
+    // open for TakeDescriptor, else it is closed and the file reached by its
+    // name. Throws HostFailure.
+    explicit OutputFile(std::string target, bool keepOpen = false);
     ~OutputFile();  // removes the temporary file unless it was committed
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -20,12 +22,17 @@ public:
     const std::string& temporaryName() const { return temporary_; }
     const std::string& target() const { return target_; }
 
+    // The temporary file's descriptor, open for writing, which the caller
+    // closes; -1 unless it was kept open, and after the first call.
+    int TakeDescriptor();
+
     // Renames the temporary file to the target. Throws HostFailure.
     void Commit();
 
 private:
     std::string target_;
     std::string temporary_;
+    int descriptor_ = -1;
     int interruptionSlot_ = -1;
     bool committed_ = false;
 };

@@ -26,7 +26,7 @@ public:
     }
 
     int Run(PluginHost& host) override {
-        GifFile file(host.plugin, host.settings, fileName_);
+        GifFile file(host.plugin, host.settings, fileName_, true);
         PageSurvey survey;
         int32_t imagePage = 0;
         int32_t described = FLT_OK;
