@@ -384,8 +384,9 @@ int32_t DecodeRegularRun(LzwDecoder* decoder, StreamReader* reader, uint8_t* row
         default: stop = DecodeCodes<0>(decoder, reader, row, &run, pixelCount); break;
         }
     }
+    // A row that filled has taken its pixels from the stage already.
     int32_t staged = static_cast<int32_t>(run.out - stage);
-    memcpy(row + run.x, stage, staged);
+    if (staged > 0) memcpy(row + run.x, stage, staged);
     codes->bitPos = run.bitPos;
     codes->codeSize = run.codeSize;
     codes->nextCode = static_cast<int32_t>(run.made - entries);

@@ -9,7 +9,7 @@ namespace {
 
 enum : int32_t {
     END_UNKNOWN = -1,
-    READ_THROUGH_BYTES = 4096,  // a gap up to this is read rather than seeked over
+    READ_THROUGH_BYTES = 1024,  // a gap up to this is read rather than seeked over
 };
 
 // Fills the buffer from the position on: from where the stream stands when
