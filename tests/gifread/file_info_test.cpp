@@ -346,4 +346,42 @@ TEST_F(FileInfoTest, DepthOfTheLastPageBehindATrailingControl) {
     }
 }
 
+// The walk reads ahead, yet the host's handle is left where a walk that read
+// block by block would leave it: behind the descriptor of the page it
+// stopped at, behind a plain-text page's block, behind the trailer for a
+// page beyond the last; untouched when the cached state stands at the page.
+TEST_F(FileInfoTest, TheHostsHandleStandsBehindTheBlockTheWalkStoppedAt) {
+    GifBuilder builder;
+    builder.header().screen(4, 4, 4).colorTable(4);
+    builder.image(4, 4, Bytes(16, 1), 2);
+    size_t textStart = builder.size();
+    builder.plainText(0, 0, 8, 8, 8, 8, 1, 0, "hi");
+    size_t imageStart = builder.size();
+    builder.graphicControl(0, 0, 0).image(2, 2, Bytes(4, 2), 2);
+    size_t trailer = builder.size();
+    builder.trailer();
+    files.put("page.gif", builder.build());
+    const int32_t afterImage = static_cast<int32_t>(imageStart + 8 + 10);  // the control, then the descriptor
+    const struct {
+        int32_t page;
+        int32_t position;
+    } steps[] = {{3, afterImage}, {2, static_cast<int32_t>(textStart + 3 + 12)}, {9, static_cast<int32_t>(trailer + 1)},
+                 {3, -1}};
+    int32_t handle = files.openForHost("page.gif");
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.page);
+        const int32_t untouched = 5;
+        ASSERT_EQ(MemoryFiles::Seek(handle, untouched, STREAM_ORIGIN_START, files.settings()->seekUserData),
+                  untouched);
+        file.options.pageNumber = step.page;
+        file.cache.requestedPage = step.page;
+        file.infoRequest.readCache = &file.cache;
+        file.infoRequest.stream = handle;
+        ASSERT_EQ(fltInfo(&file.infoRequest), FLT_OK);
+        int32_t at = MemoryFiles::Seek(handle, 0, STREAM_ORIGIN_CURRENT, files.settings()->seekUserData);
+        EXPECT_EQ(at, step.position < 0 ? untouched : step.position);
+    }
+    files.closeForHost(handle);
+}
+
 }  // namespace
