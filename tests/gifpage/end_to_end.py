@@ -23,6 +23,9 @@ SETTINGS = {}
 
 
 def corpus(name):
+    """A file of the corpus; a test that needs one is skipped where it is absent."""
+    if not SETTINGS.get("corpus"):
+        raise unittest.SkipTest("the corpus is absent (%s)" % name)
     return os.path.join(SETTINGS["corpus"], name)
 
 
@@ -708,18 +711,21 @@ def test_arguments(groups):
 
 
 def run_group(groups, args, **settings):
-    """Runs one group of test cases; returns the exit status."""
-    if not os.path.isdir(args.corpus):
-        print("corpus %s is absent: skipping the end-to-end tests" % args.corpus)
-        print("0 passed, 0 failed, 1 skipped")
-        return SKIPPED
-    SETTINGS.update(gifpage=args.gifpage, runner=[args.runner] if args.runner else [], corpus=args.corpus,
-                    **settings)
+    """Runs one group of test cases; returns the exit status. Without the
+    corpus the tests that need it are skipped and the others run; a group
+    left with nothing to run reports itself skipped."""
+    present = os.path.isdir(args.corpus)
+    if not present:
+        print("corpus %s is absent: the tests that need it are skipped" % args.corpus)
+    SETTINGS.update(gifpage=args.gifpage, runner=[args.runner] if args.runner else [],
+                    corpus=args.corpus if present else None, **settings)
     suite = unittest.TestSuite()
     for case in groups[args.group]:
         suite.addTests(unittest.defaultTestLoader.loadTestsFromTestCase(case))
     result = unittest.TextTestRunner(verbosity=1).run(suite)
-    return 0 if result.wasSuccessful() else 1
+    if not result.wasSuccessful():
+        return 1
+    return SKIPPED if len(result.skipped) == result.testsRun else 0
 
 
 def main():
