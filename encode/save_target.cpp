@@ -54,8 +54,7 @@ int32_t CheckExistingFile(const SaveRequest* request, StreamReader* reader, Save
     int32_t result = ReadGifHead(reader, &screen, target->comparisonPalette);
     // Only the end of the stream at offset 0 makes an empty file: a read that
     // merely failed must not get the pages written over.
-    if (result == FLT_ERR_READ && !reader->failed && reader->end == 0 &&
-        StreamSeek(reader->stream, 0, STREAM_ORIGIN_END) == 0) {
+    if (result == FLT_ERR_READ && ReaderPosition(reader) == 0 && ReaderAtStreamEnd(reader)) {
         *empty = true;
         return FLT_OK;
     }

@@ -1,5 +1,7 @@
 #include "frame/stream_writer.h"
 
+#include <string.h>
+
 #include "frame/stream_io.h"
 
 void StreamWriterInit(StreamWriter* writer, int32_t stream, uint8_t* buffer, int32_t capacity, int32_t position) {

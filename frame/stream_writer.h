@@ -6,7 +6,6 @@
 #define GIFFLT_STREAM_WRITER_H
 
 #include <stdint.h>
-#include <string.h>
 
 struct StreamWriter {
     int32_t stream;

@@ -65,6 +65,13 @@ int32_t NextBlock(StreamReader* reader, GifBlock* block) {
     }
 }
 
+int32_t ReadPlainTextBlock(StreamReader* reader, GifPlainTextBlock* text) {
+    uint8_t size = 0;
+    if (!ReadOneByte(reader, &size)) return FLT_ERR_READ;
+    if (size != GIF_PLAIN_TEXT_BLOCK_BYTES) return FLT_ERR_FORMAT;
+    return ReadBytes(reader, text, GIF_PLAIN_TEXT_BLOCK_BYTES) ? FLT_OK : FLT_ERR_READ;
+}
+
 int32_t PassOverSubBlocks(StreamReader* reader) { return ReadSubBlocks(reader, nullptr, nullptr); }
 
 int32_t PassOverImageData(StreamReader* reader, const GifImageDescriptor& image) {

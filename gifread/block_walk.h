@@ -51,6 +51,11 @@ int32_t ReadGifHead(StreamReader* reader, GifScreenHeader* screen, PaletteEntry*
 // back short elsewhere is a failed read.
 int32_t NextBlock(StreamReader* reader, GifBlock* block);
 
+// Reads a plain-text extension's block, its label read: the size byte, which
+// must be 12, and the grid and colour fields. Returns FLT_OK, FLT_ERR_READ or
+// FLT_ERR_FORMAT.
+int32_t ReadPlainTextBlock(StreamReader* reader, GifPlainTextBlock* text);
+
 // Passes over a chain of sub-blocks from its first size byte to just after
 // its terminator. Returns FLT_OK or FLT_ERR_READ.
 int32_t PassOverSubBlocks(StreamReader* reader);

@@ -18,11 +18,9 @@ enum : int32_t { NO_COMMENT = -1 };
 // A plain-text extension, its label read: a page of its own, passed over
 // unless it is the one asked for.
 int32_t PassPlainText(StreamReader* reader, bool stop) {
-    uint8_t size = 0;
-    if (!ReadOneByte(reader, &size)) return FLT_ERR_READ;
-    if (size != GIF_PLAIN_TEXT_BLOCK_BYTES) return FLT_ERR_FORMAT;
     GifPlainTextBlock text;
-    if (!ReadBytes(reader, &text, GIF_PLAIN_TEXT_BLOCK_BYTES)) return FLT_ERR_READ;
+    int32_t result = ReadPlainTextBlock(reader, &text);
+    if (result != FLT_OK) return result;
     return stop ? FLT_OK : PassOverSubBlocks(reader);
 }
 

@@ -72,10 +72,8 @@ bool MeetPage(GifStreamState* state, WalkPosition* position, int32_t blockOffset
 // A plain-text extension: its label has been read.
 int32_t WalkPlainText(StreamReader* reader, const GifBlock& block, GifStreamState* state, WalkPosition* position,
                       const FileOptions* options, bool* stop) {
-    uint8_t size = 0;
-    if (!ReadOneByte(reader, &size)) return FLT_ERR_READ;
-    if (size != GIF_PLAIN_TEXT_BLOCK_BYTES) return FLT_ERR_FORMAT;
-    if (!ReadBytes(reader, &state->plainText, GIF_PLAIN_TEXT_BLOCK_BYTES)) return FLT_ERR_READ;
+    int32_t result = ReadPlainTextBlock(reader, &state->plainText);
+    if (result != FLT_OK) return result;
     state->image.left = state->plainText.gridLeft;
     state->image.top = state->plainText.gridTop;
     state->image.width = state->plainText.gridWidth;
