@@ -28,15 +28,20 @@ static int WritePgm(const char* name, const SavedImage* image) {
     snprintf(temporary, sizeof temporary, "%s.giflib-%d.tmp", name, (int)getpid());
     int created = open(temporary, O_RDWR | O_CREAT | O_EXCL, 0644);
     if (created < 0) return 0;
-    close(created);
-    FILE* file = fopen(temporary, "wb");
-    if (file == NULL) return 0;
+    FILE* file = fdopen(created, "wb");
+    if (file == NULL) {
+        close(created);
+        unlink(temporary);
+        return 0;
+    }
     int width = image->ImageDesc.Width, height = image->ImageDesc.Height;
     fprintf(file, "P5\n%d %d\n255\n", width, height);
     size_t bytes = (size_t)width * (size_t)height;
     int written = fwrite(image->RasterBits, 1, bytes, file) == bytes;
     written = fclose(file) == 0 && written;
-    return written && rename(temporary, name) == 0;
+    if (written && rename(temporary, name) == 0) return 1;
+    unlink(temporary);
+    return 0;
 }
 
 int main(int argc, char** argv) {
