@@ -44,20 +44,6 @@ std::string SelfFolder() {
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-std::string ShellCommand(const std::vector<std::string>& words) {
-    std::string command;
-    for (const std::string& word : words) {
-        if (!command.empty()) command += ' ';
-        command += '\'';
-        for (char c : word) {
-            if (c == '\'') command += "'\\''";
-            else command += c;
-        }
-        command += '\'';
-    }
-    return command;
-}
-
 bool RunProcess(const std::vector<std::string>& command) {
     if (command.empty()) return false;
     std::vector<char*> arguments = Arguments(command);
@@ -66,7 +52,7 @@ bool RunProcess(const std::vector<std::string>& command) {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t child = 0;
-    int started = posix_spawn(&child, arguments[0], &actions, nullptr, arguments.data(), environ);
+    int started = posix_spawnp(&child, arguments[0], &actions, nullptr, arguments.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (started != 0) return false;
     int status = 0;

@@ -1,6 +1,6 @@
-// Whole processes for the benchmarks: this program's own path, a command line
-// quoted for the shell, and a command run to its end with its output thrown
-// away, or with its peak resident memory taken.
+// Whole processes for the benchmarks: this program's own path, and a command
+// run to its end with its output thrown away, or with its peak resident memory
+// taken.
 #ifndef GIFFLT_BENCH_BENCH_PROCESS_H
 #define GIFFLT_BENCH_BENCH_PROCESS_H
 
@@ -12,10 +12,8 @@ std::string SelfPath();
 // The folder of this program: the build folder, where the other programs are.
 std::string SelfFolder();
 
-// The words joined into one shell command, each quoted.
-std::string ShellCommand(const std::vector<std::string>& words);
-
-// True when the command started and exited with status 0.
+// True when the command (a path, or a program found on PATH) started and
+// exited with status 0.
 bool RunProcess(const std::vector<std::string>& command);
 
 // The most memory the command's process held resident (the kernel's VmHWM,

@@ -134,9 +134,9 @@ extern "C" __attribute__((noinline)) void MeasuredOperation(const std::function<
     asm volatile("" ::: "memory");
 }
 
-bool CallgrindAvailable() { return std::system("valgrind --version > /dev/null 2>&1") == 0; }
+bool CallgrindAvailable() { return RunProcess({"valgrind", "--version"}); }
 
-bool StraceAvailable() { return std::system("strace -V > /dev/null 2>&1") == 0; }
+bool StraceAvailable() { return RunProcess({"strace", "-V"}); }
 
 std::vector<int64_t> CountInstructions(const std::vector<CountedCommand>& commands) {
     std::vector<int64_t> counts(commands.size(), -1);
@@ -148,7 +148,7 @@ std::vector<int64_t> CountInstructions(const std::vector<CountedCommand>& comman
             words.push_back("--toggle-collect=MeasuredOperation");
         }
         words.insert(words.end(), commands[i].command.begin(), commands[i].command.end());
-        if (std::system((ShellCommand(words) + " > /dev/null 2>&1").c_str()) == 0) counts[i] = ReadTotals(out);
+        if (RunProcess(words)) counts[i] = ReadTotals(out);
         std::remove(out.c_str());
     });
     return counts;
@@ -160,9 +160,7 @@ std::vector<StreamCalls> CountSystemCalls(const std::vector<std::vector<std::str
         std::string out = OutputName("strace", i);
         std::vector<std::string> words = {"strace", "-f", "-c", "-o", out};
         words.insert(words.end(), commands[i].begin(), commands[i].end());
-        if (std::system((ShellCommand(words) + " > /dev/null 2>&1").c_str()) == 0) {
-            counts[i] = ReadSystemCallSummary(out);
-        }
+        if (RunProcess(words)) counts[i] = ReadSystemCallSummary(out);
         std::remove(out.c_str());
     });
     return counts;
