@@ -86,9 +86,7 @@ bool CaseBytes(const BenchCase& benchCase, const std::string& folder, Bytes* byt
 }
 
 std::string CasePath(const BenchCase& benchCase, const std::string& folder) {
-    if (benchCase.make == nullptr) return benchCase.file;
-    CachedFile(folder, benchCase.file, benchCase.make);
-    return folder + "/" + benchCase.file;
+    return benchCase.make == nullptr ? benchCase.file : folder + "/" + benchCase.file;
 }
 
 bool CaseWanted(const std::string& name, const std::string& only, const std::string& exact) {

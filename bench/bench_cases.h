@@ -30,7 +30,8 @@ bool CaseWanted(const std::string& name, const std::string& only, const std::str
 
 // The bytes of a case's file; false when a corpus file is absent.
 bool CaseBytes(const BenchCase& benchCase, const std::string& folder, Bytes* bytes);
-// Where the case's file is on disk (made first when it is generated).
+// Where the file that CaseBytes read (and made, when it is generated) is on
+// disk.
 std::string CasePath(const BenchCase& benchCase, const std::string& folder);
 
 // The large animations of the page walk and the in-place edits.
