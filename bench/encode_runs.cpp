@@ -1,5 +1,6 @@
 #include "bench/encode_runs.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,9 +53,8 @@ struct EncodeState {
     }
     size_t giflibFileSize() {
         if (store == FileStore::MEMORY) return peerOut.size();
-        Bytes bytes;
-        ReadWholeFile(giflibPath, &bytes);
-        return bytes.size();
+        struct stat file {};
+        return stat(giflibPath.c_str(), &file) == 0 ? static_cast<size_t>(file.st_size) : 0;
     }
 };
 
