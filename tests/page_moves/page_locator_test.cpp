@@ -127,7 +127,7 @@ TEST_F(PageLocator, AFailedCallGivesNoPageNeverAWrongRange) {
                     SCOPED_TRACE(testing::Message() << "buffer " << bufferBytes << ", page " << page << ", call "
                                                     << nth << " gives " << failure);
                     files.clearFaults();
-                    files.planFault(StreamFault{StreamOp::Read, true, nth, failure});
+                    files.planFault(StreamFault{StreamOp::Read, true, nth + 1, failure});  // after the open
                     Located at = Locate(bytes, page);
                     if (at.found == 1) {
                         EXPECT_EQ(at.first, truth.first);
