@@ -270,7 +270,8 @@ TEST_F(FileInfoTest, InterlacedTellsTheDescribedPageOnly) {
     for (const auto& step : steps) {
         SCOPED_TRACE(step.page);
         ASSERT_EQ(file.describe(step.page), FLT_OK);
-        uint32_t expected = HOST_INFO_FLAGS | INFO_GLOBAL_PALETTE | (step.interlaced ? static_cast<uint32_t>(INFO_INTERLACED) : 0u);
+        uint32_t expected =
+            HOST_INFO_FLAGS | INFO_GLOBAL_PALETTE | (step.interlaced ? static_cast<uint32_t>(INFO_INTERLACED) : 0u);
         EXPECT_EQ(file.info.infoFlags, expected);
     }
 }
@@ -365,7 +366,9 @@ TEST_F(FileInfoTest, TheHostsHandleStandsBehindTheBlockTheWalkStoppedAt) {
     const struct {
         int32_t page;
         int32_t position;
-    } steps[] = {{3, afterImage}, {2, static_cast<int32_t>(textStart + 3 + 12)}, {9, static_cast<int32_t>(trailer + 1)},
+    } steps[] = {{3, afterImage},
+                 {2, static_cast<int32_t>(textStart + 3 + 12)},
+                 {9, static_cast<int32_t>(trailer + 1)},
                  {3, -1}};
     int32_t handle = files.openForHost("page.gif");
     for (const auto& step : steps) {
@@ -373,11 +376,7 @@ TEST_F(FileInfoTest, TheHostsHandleStandsBehindTheBlockTheWalkStoppedAt) {
         const int32_t untouched = 5;
         ASSERT_EQ(MemoryFiles::Seek(handle, untouched, STREAM_ORIGIN_START, files.settings()->seekUserData),
                   untouched);
-        file.options.pageNumber = step.page;
-        file.cache.requestedPage = step.page;
-        file.infoRequest.readCache = &file.cache;
-        file.infoRequest.stream = handle;
-        ASSERT_EQ(fltInfo(&file.infoRequest), FLT_OK);
+        ASSERT_EQ(file.describeThrough(handle, step.page), FLT_OK);
         int32_t at = MemoryFiles::Seek(handle, 0, STREAM_ORIGIN_CURRENT, files.settings()->seekUserData);
         EXPECT_EQ(at, step.position < 0 ? untouched : step.position);
     }

@@ -24,13 +24,18 @@ void HostFile::dropState() {
 }
 
 int32_t HostFile::describe(int32_t page, bool useCache) {
+    int32_t stream = files.openForHost(name);
+    int32_t result = describeThrough(stream, page, useCache);
+    files.closeForHost(stream);
+    return result;
+}
+
+int32_t HostFile::describeThrough(int32_t stream, int32_t page, bool useCache) {
     options.pageNumber = page;
     cache.requestedPage = page;
     infoRequest.readCache = useCache ? &cache : nullptr;
-    infoRequest.stream = files.openForHost(name);
-    int32_t result = fltInfo(&infoRequest);
-    files.closeForHost(infoRequest.stream);
-    return result;
+    infoRequest.stream = stream;
+    return fltInfo(&infoRequest);
 }
 
 HostBitmap::HostBitmap(int32_t width, int32_t height, int32_t bitsPerPixel) {

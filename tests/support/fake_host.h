@@ -38,6 +38,8 @@ public:
     // fltInfo for a page, through a handle opened as a host opens it; the
     // cache's requestedPage follows the page asked for.
     int32_t describe(int32_t page, bool useCache = true);
+    // The same through a handle the test opened, left open.
+    int32_t describeThrough(int32_t stream, int32_t page, bool useCache = true);
     void dropState();
 };
 
