@@ -17,13 +17,6 @@ protected:
         buffer.assign(static_cast<size_t>(capacity), 0);
         StreamWriterInit(&writer, stream, buffer.data(), capacity, 0);
     }
-    std::vector<int32_t> WriteCounts() const {
-        std::vector<int32_t> counts;
-        for (const StreamCall& call : files.log()) {
-            if (call.op == StreamOp::Write) counts.push_back(call.argument);
-        }
-        return counts;
-    }
     int32_t stream = -1;
     Bytes buffer;
     StreamWriter writer{};
@@ -46,7 +39,7 @@ TEST_F(GifWriting, SubBlocksOfAtMost255BytesGoOutInFullBuffers) {
     EXPECT_TRUE(files.get("f").size() < expected.size()) << "the last piece waits for the flush";
     ASSERT_TRUE(FlushWriter(&writer));
     EXPECT_EQ(files.get("f"), expected);
-    EXPECT_EQ(WriteCounts(), (std::vector<int32_t>{64, 64, 64, 64, 47}));
+    EXPECT_EQ(files.arguments(StreamOp::Write), (std::vector<int32_t>{64, 64, 64, 64, 47}));
     EXPECT_EQ(writer.position, static_cast<int32_t>(expected.size()));
 
     files.clearLog();

@@ -44,13 +44,6 @@ protected:
         EXPECT_TRUE(ReadOneByte(&reader, &byte));
         return byte;
     }
-    std::vector<int32_t> Arguments(StreamOp op) const {
-        std::vector<int32_t> arguments;
-        for (const StreamCall& call : files.log()) {
-            if (call.op == op) arguments.push_back(call.argument);
-        }
-        return arguments;
-    }
     MemoryFiles files;
     Bytes buffer;
     StreamReader reader{};
@@ -102,7 +95,7 @@ TEST_F(SubBlockTest, PassingOverAChainTakesItFromTheBuffer) {
     Open(chain);
     ASSERT_EQ(ReadSubBlocks(&reader, nullptr, &length), FLT_OK);
     EXPECT_EQ(length, 273);
-    EXPECT_EQ(Arguments(StreamOp::Read), (std::vector<int32_t>{STREAM_BUFFER_BYTES}));
+    EXPECT_EQ(files.arguments(StreamOp::Read), (std::vector<int32_t>{STREAM_BUFFER_BYTES}));
     EXPECT_EQ(files.count(StreamOp::Seek), 1);  // the first fill puts the stream where the reader stands
     EXPECT_EQ(NextByte(), 0xEE);
     EXPECT_EQ(files.count(StreamOp::Read), 1) << "the stream's end is known from the short fill";

@@ -59,6 +59,14 @@ int32_t MemoryFiles::count(StreamOp op) const {
     return static_cast<int32_t>(std::count_if(log_.begin(), log_.end(), [op](const StreamCall& c) { return c.op == op; }));
 }
 
+std::vector<int32_t> MemoryFiles::arguments(StreamOp op) const {
+    std::vector<int32_t> found;
+    for (const StreamCall& call : log_) {
+        if (call.op == op) found.push_back(call.argument);
+    }
+    return found;
+}
+
 bool MemoryFiles::faultHits(StreamOp op, int32_t* result) {
     int32_t nthOfOp = ++opCounts_[op];
     int32_t nthOfAll = ++operations_;

@@ -67,6 +67,7 @@ public:
     const std::vector<StreamCall>& log() const { return log_; }
     void clearLog() { log_.clear(); }
     int32_t count(StreamOp op) const;
+    std::vector<int32_t> arguments(StreamOp op) const;  // of each call of op, in order
     int32_t openHandles() const { return static_cast<int32_t>(open_.size()); }
     int32_t operations() const { return operations_; }  // all calls since the last plan
 
