@@ -5,7 +5,7 @@
 
 namespace {
 
-class GifWriting : public StreamTest {
+class StreamWriting : public StreamTest {
 protected:
     void SetUp() override {
         StreamTest::SetUp();
@@ -27,7 +27,7 @@ protected:
 // What is written gathers in the buffer and goes out a full buffer at a
 // time, the rest at the flush; an empty buffer is never written, since a
 // zero-length write would cut the file.
-TEST_F(GifWriting, SubBlocksOfAtMost255BytesGoOutInFullBuffers) {
+TEST_F(StreamWriting, SubBlocksOfAtMost255BytesGoOutInFullBuffers) {
     Bytes text(300);
     for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<uint8_t>(i);
     EXPECT_EQ(WriteSubBlocks(&writer, text.data(), 300, true), FLT_OK);
@@ -54,7 +54,7 @@ TEST_F(GifWriting, SubBlocksOfAtMost255BytesGoOutInFullBuffers) {
 
 // A write that goes short fails what is written then and everything after
 // it, and nothing more reaches the stream.
-TEST_F(GifWriting, AShortWriteEndsAllWriting) {
+TEST_F(StreamWriting, AShortWriteEndsAllWriting) {
     Bytes text(300, 'x');
     files.planFault(StreamFault{StreamOp::Write, false, 2, 50});
     EXPECT_EQ(WriteSubBlocks(&writer, text.data(), 300, true), FLT_ERR_WRITE);
@@ -77,7 +77,7 @@ TEST_F(GifWriting, AShortWriteEndsAllWriting) {
     EXPECT_EQ(WriteByte(&writer, 7), FLT_ERR_WRITE);
 }
 
-TEST_F(GifWriting, PalettesAreWrittenRedGreenBlue) {
+TEST_F(StreamWriting, PalettesAreWrittenRedGreenBlue) {
     PaletteEntry palette[2] = {{0x01, 0x02, 0x03, 0xEE}, {0x11, 0x12, 0x13, 0xFF}};  // blue, green, red, reserved
     EXPECT_EQ(WriteExtensionIntroducer(&writer, 0xF9), FLT_OK);
     EXPECT_EQ(WritePalette(&writer, 2, palette), FLT_OK);
