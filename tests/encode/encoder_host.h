@@ -10,8 +10,8 @@
 
 #include "encode/lzw_encoder.h"
 #include "frame/host_records.h"
-#include "tests/support/gif_builder.h"
 #include "frame/stream_writer.h"
+#include "tests/support/gif_builder.h"
 #include "tests/support/memory_streams.h"
 
 // A page in image order (top row first), one palette index per byte.

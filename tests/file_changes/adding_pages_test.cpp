@@ -2,7 +2,6 @@
 // a page, or in place of one.
 #include <gtest/gtest.h>
 
-
 #include "host/pixkern/pixkern_control.h"
 #include "tests/support/fake_save_host.h"
 #include "tests/support/gif_reading.h"
@@ -139,8 +138,6 @@ TEST(AddingPages, APageThatIsNotThereGivesZeroWithTheNewPageLast) {
     }
 }
 
-// Every block of the save is had before the file is opened, so that none
-// that cannot be had leaves the page's first blocks over the trailer.
 // Every block a save needs, the stream's buffer the pages move through
 // included, is had before the file is opened: whether the page is appended,
 // inserted or replaces another, a failed allocation leaves the file as it

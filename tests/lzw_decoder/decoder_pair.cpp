@@ -61,18 +61,18 @@ std::string Describe(const StreamCall& call) {
            " at " + std::to_string(call.position) + " gave " + std::to_string(call.result);
 }
 
+// The plug-in's decoder gets both blocks as the loader has them: not
+// cleared, full of what they held before.
+void PluginInit(LzwDecoder* decoder, int32_t minCodeSize, void* table, void* stack) {
+    std::memset(table, TABLE_FILL, LZW_TABLE_BYTES);
+    LzwDecoderInit(decoder, minCodeSize, table, stack);
+}
+
 }  // namespace
 
 DecodeTrace PlainTrace(int32_t minCodeSize, const Bytes& data, const std::vector<int32_t>& widths, int32_t rowCount) {
     return Trace<PlainLzwDecoder>(minCodeSize, data, widths, rowCount, PlainLzwDecoderInit, PlainLzwDecodeRow,
                                   PlainCodes);
-}
-
-// The plug-in's decoder gets both blocks as the loader has them: not
-// cleared, full of what they held before.
-static void PluginInit(LzwDecoder* decoder, int32_t minCodeSize, void* table, void* stack) {
-    std::memset(table, TABLE_FILL, LZW_TABLE_BYTES);
-    LzwDecoderInit(decoder, minCodeSize, table, stack);
 }
 
 DecodeTrace PluginTrace(int32_t minCodeSize, const Bytes& data, const std::vector<int32_t>& widths, int32_t rowCount) {

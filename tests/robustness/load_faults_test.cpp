@@ -241,9 +241,8 @@ TEST(LoadFaults, EachAllocation) {
 // What a failed stream call does to the load: the open gives FLT_ERR_OPEN;
 // the close is not examined; any other read or seek, failed or answering
 // with another count or position than asked, gives FLT_ERR_READ.
-int32_t ExpectedResult(const std::vector<StreamCall>& cleanLog, size_t index, bool* examined) {
+int32_t ExpectedResult(StreamOp op, bool* examined) {
     *examined = true;
-    StreamOp op = cleanLog[index].op;
     if (op == StreamOp::Open) return FLT_ERR_OPEN;
     *examined = op != StreamOp::Close;
     return *examined ? FLT_ERR_READ : FLT_OK;
@@ -267,7 +266,7 @@ TEST(LoadFaults, EachStreamCall) {
                     files.planFault(StreamFault{StreamOp::Read, true, nth, faultResult});
                 });
                 bool examined = true;
-                int32_t expected = ExpectedResult(clean.log, index, &examined);
+                int32_t expected = ExpectedResult(clean.log[index].op, &examined);
                 if (clean.log[index].op == StreamOp::Seek && faultResult == 0 && clean.log[index].argument == 0 &&
                     clean.log[index].origin == STREAM_ORIGIN_START) {
                     expected = FLT_OK;  // a seek to offset 0 that answers 0 has landed
