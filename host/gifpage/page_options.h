@@ -3,7 +3,6 @@
 #ifndef GIFPAGE_PAGE_OPTIONS_H
 #define GIFPAGE_PAGE_OPTIONS_H
 
-#include <optional>
 #include <string>
 
 #include "host/gifpage/command_line.h"

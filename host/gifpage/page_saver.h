@@ -42,11 +42,10 @@ struct FileHead {
 // Where the page goes, in the page numbering of the plug-in's page locator
 // (image pages only).
 enum class PagePlacement {
-    NEW_FILE,     // the file is written anew
-    APPEND,       // added after the last page of an existing file
-    INSERT,       // inserted in front of page pageNumber
-    REPLACE,      // put in place of page pageNumber
-    PAGE_NUMBER,  // the plug-in's own rule for a bare page number
+    NEW_FILE,  // the file is written anew
+    APPEND,    // added after the last page of an existing file
+    INSERT,    // inserted in front of page pageNumber
+    REPLACE,   // put in place of page pageNumber
 };
 
 struct SaveTarget {
