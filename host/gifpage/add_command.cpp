@@ -17,14 +17,6 @@
 
 namespace {
 
-int32_t CountImagePages(GifFile& file, int32_t pages) {
-    int32_t images = 0;
-    for (int32_t page = 1; page <= pages; ++page) {
-        if (!GifFile::IsTextPage(file.Describe(page))) ++images;
-    }
-    return images;
-}
-
 class AddCommand : public Command {
 public:
     explicit AddCommand(CLI::App& app) {
@@ -81,12 +73,11 @@ public:
         // The plug-in walks the file before anything is written to it; a
         // file it cannot read is left as it is.
         GifFile file(host.plugin, host.settings, fileName_);
-        int32_t pages = file.CountPages();
+        int32_t images = file.CountImagePages();
         const FileInfo& head = file.Describe(1);
         int32_t screenWidth = head.screenWidth;
         int32_t screenHeight = head.screenHeight;
         int32_t tableBits = FileTableBits(fileName_);
-        int32_t images = CountImagePages(file, pages);
         int32_t placeAt = insert_ ? insert_ : replace_;
         if (placeAt > images) {
             throw HostFailure{"there is no image page " + std::to_string(placeAt) + " in " + fileName_ +

@@ -16,14 +16,6 @@
 
 namespace {
 
-int32_t CountImagePages(GifFile& file) {
-    int32_t images = 0;
-    for (int32_t page = 1; page <= file.CountPages(); ++page) {
-        if (!GifFile::IsTextPage(file.Describe(page))) ++images;
-    }
-    return images;
-}
-
 class DeleteCommand : public Command {
 public:
     explicit DeleteCommand(CLI::App& app) {
@@ -49,7 +41,7 @@ public:
             GifFile file(host.plugin, host.settings, fileName_);
             throw PluginFailure{"fltDeletePage", result,
                                 "there is no image page " + pageText_ + " in " + fileName_ + ", which has " +
-                                    CountOf(CountImagePages(file), "image page", "image pages")};
+                                    CountOf(file.CountImagePages(), "image page", "image pages")};
         }
         if (result != FLT_OK) {
             throw PluginFailure{"fltDeletePage", result,

@@ -87,6 +87,14 @@ int32_t GifFile::CountPages() {
     return pageCount_;
 }
 
+int32_t GifFile::CountImagePages() {
+    int32_t images = 0;
+    for (int32_t page = 1; page <= CountPages(); ++page) {
+        if (!IsTextPage(Describe(page))) ++images;
+    }
+    return images;
+}
+
 void GifFile::RequirePage(int32_t page) {
     int32_t count = CountPages();
     if (page < 1 || page > count) {

@@ -39,6 +39,9 @@ public:
     // the page lies beyond the last one.
     bool TryDescribe(int32_t page, int32_t* result);
     int32_t CountPages();
+    // The pages that are not plain-text pages, as add --insert and delete
+    // number them.
+    int32_t CountImagePages();
     // Throws HostFailure when the page is not in the file: fltInfo describes
     // the last page for any number beyond it.
     void RequirePage(int32_t page);
