@@ -128,7 +128,8 @@ private:
         } else {
             WritePng(name, PageColors(page));
         }
-        std::printf("page %d -> %s (%d x %d%s", number, name.c_str(), width, height, coalesce_ ? ", coalesced" : "");
+        std::printf("page %d -> %s (%d x %d%s", number, name.c_str(), width, height,
+                    coalesce_ ? ", coalesced" : "");
         if (loaded != FLT_OK) {
             std::printf("; only %s of %d came before the break, the rest is transparent",
                         CountOf(RowsDelivered(page), "row", "rows").c_str(), page.height);

@@ -119,7 +119,8 @@ public:
         if (!image) throw HostFailure{"libimagequant cannot take a picture of that size"};
         Library().set_dithering_level(result_.get(), dither ? 1.0f : 0.0f);
         indices->assign(pixels.size() / 4, 0);
-        if (Library().write_remapped_image(result_.get(), image.get(), indices->data(), indices->size()) != LIQ_OK) {
+        if (Library().write_remapped_image(result_.get(), image.get(), indices->data(), indices->size()) !=
+            LIQ_OK) {
             throw HostFailure{"libimagequant cannot map the picture to its palette"};
         }
         for (size_t p = 0; p < indices->size(); ++p) {
