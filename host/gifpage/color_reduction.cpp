@@ -2,8 +2,6 @@
 
 #include <unordered_set>
 
-uint32_t ColorOf(const uint8_t* pixel) { return (uint32_t{pixel[0]} << 16) | (uint32_t{pixel[1]} << 8) | pixel[2]; }
-
 namespace {
 
 PaletteEntry EntryOf(uint32_t color) {

@@ -63,7 +63,4 @@ PagePixels MapToPalette(const RgbaImage& picture, const PagePalette& palette, bo
 // entry left out.
 std::unordered_map<uint32_t, uint8_t> ExactIndices(const PagePalette& palette);
 
-// 0x00RRGGBB of an RGBA pixel.
-uint32_t ColorOf(const uint8_t* pixel);
-
 #endif

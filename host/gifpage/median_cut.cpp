@@ -9,8 +9,6 @@
 
 namespace {
 
-uint32_t ColorOf(const uint8_t* pixel) { return (uint32_t{pixel[0]} << 16) | (uint32_t{pixel[1]} << 8) | pixel[2]; }
-
 uint8_t Channel(uint32_t color, int channel) { return static_cast<uint8_t>(color >> (16 - 8 * channel)); }
 
 // One box of the median cut: a run of the histogram.

@@ -15,6 +15,11 @@
 
 const uint8_t OPAQUE_ENOUGH = 128;
 
+// 0x00RRGGBB of an RGBA pixel.
+inline uint32_t ColorOf(const uint8_t* pixel) {
+    return (uint32_t{pixel[0]} << 16) | (uint32_t{pixel[1]} << 8) | pixel[2];
+}
+
 // A palette made by the quantiser, and what it needs to map pictures to it.
 class ReducedColors {
 public:
