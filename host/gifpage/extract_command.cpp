@@ -20,10 +20,6 @@ namespace {
 
 enum class OutputKind { PNG, PGM };
 
-// A screen larger than this is refused before it is made: a hostile file may
-// claim 65535 x 65535.
-const int64_t LARGEST_SCREEN_PIXELS = int64_t{1} << 26;
-
 int32_t RowsDelivered(const PageImage& page) {
     return static_cast<int32_t>(std::count(page.rowsDelivered.begin(), page.rowsDelivered.end(), true));
 }
@@ -108,7 +104,7 @@ private:
         if (info.screenWidth <= 0 || info.screenHeight <= 0) {
             throw HostFailure{fileName_ + " has an empty logical screen"};
         }
-        if (int64_t{info.screenWidth} * info.screenHeight > LARGEST_SCREEN_PIXELS) {
+        if (int64_t{info.screenWidth} * info.screenHeight > LARGEST_PICTURE_PIXELS) {
             throw HostFailure{fileName_ + " has a logical screen too large to draw (" +
                               std::to_string(info.screenWidth) + " x " + std::to_string(info.screenHeight) + ")"};
         }

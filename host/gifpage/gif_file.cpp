@@ -20,10 +20,6 @@
 
 namespace {
 
-// Pages larger than this are refused before any pixel buffer is made: a
-// hostile file may claim 65535 x 65535.
-const int64_t LARGEST_PAGE_PIXELS = int64_t{1} << 26;
-
 // The row callback's answer that ends a load once the control data is in:
 // any result but 1 stops it and comes back from fltLoad.
 const int32_t STOP_AFTER_CONTROL = 0x4C4F4144;
@@ -114,7 +110,7 @@ int32_t GifFile::RunLoad(int32_t page, PageImage* image, bool controlOnly) {
     image->height = info.height;
     image->textPage = IsTextPage(info);
     image->interlaced = (info.infoFlags & INFO_INTERLACED) != 0;
-    if (int64_t{image->width} * image->height > LARGEST_PAGE_PIXELS) {
+    if (int64_t{image->width} * image->height > LARGEST_PICTURE_PIXELS) {
         throw HostFailure{"page " + std::to_string(page) + " of " + name_ + " is too large to load (" +
                           std::to_string(image->width) + " x " + std::to_string(image->height) + ")"};
     }

@@ -27,9 +27,6 @@
 
 namespace {
 
-// Pictures larger than this are refused before they are decoded.
-const int64_t LARGEST_PICTURE_PIXELS = int64_t{1} << 26;
-
 std::vector<uint8_t> ReadWholeFile(const std::string& path, size_t most = SIZE_MAX) {
     FileStatus status = StatFile(path);
     if (status.kind == FileKind::MISSING) throw HostFailure{path + ": no such file"};

@@ -18,8 +18,6 @@
 
 namespace {
 
-const int64_t LARGEST_SCREEN_PIXELS = int64_t{1} << 26;
-
 struct FrameSource {
     std::string name;
     std::optional<uint32_t> delay;
@@ -115,7 +113,7 @@ public:
         // Every frame is drawn whole on the screen: a screen of more pixels
         // than a picture may have is refused before any is made.
         if (settings.screenWidth > 65535 || settings.screenHeight > 65535 ||
-            int64_t{settings.screenWidth} * settings.screenHeight > LARGEST_SCREEN_PIXELS) {
+            int64_t{settings.screenWidth} * settings.screenHeight > LARGEST_PICTURE_PIXELS) {
             throw HostFailure{"the frames need a logical screen of " + std::to_string(settings.screenWidth) +
                               " x " + std::to_string(settings.screenHeight) + ", too large to draw"};
         }

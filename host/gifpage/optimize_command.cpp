@@ -19,8 +19,6 @@
 
 namespace {
 
-const int64_t LARGEST_SCREEN_PIXELS = int64_t{1} << 26;
-
 class OptimizeCommand : public Command {
 public:
     explicit OptimizeCommand(CLI::App& app) {
@@ -37,7 +35,7 @@ public:
         int32_t pages = file.CountPages();
         FileInfo head = file.Describe(1);
         if (head.screenWidth <= 0 || head.screenHeight <= 0 ||
-            int64_t{head.screenWidth} * head.screenHeight > LARGEST_SCREEN_PIXELS) {
+            int64_t{head.screenWidth} * head.screenHeight > LARGEST_PICTURE_PIXELS) {
             throw HostFailure{fileName_ + " has a logical screen that cannot be drawn (" +
                               std::to_string(head.screenWidth) + " x " + std::to_string(head.screenHeight) + ")"};
         }

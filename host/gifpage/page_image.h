@@ -26,6 +26,10 @@ struct PageImage {
     bool userInput = false;
 };
 
+// No page, picture or screen of more pixels than this is made: a hostile
+// file may claim 65535 x 65535.
+const int64_t LARGEST_PICTURE_PIXELS = int64_t{1} << 26;
+
 // Red, green, blue, alpha bytes, four a pixel, top row first.
 struct RgbaImage {
     int32_t width = 0;
