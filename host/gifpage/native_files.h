@@ -17,6 +17,10 @@ struct FileStatus {
 
 FileStatus StatFile(const std::string& name);
 
+// The permission of every file gifpage creates: read and write for its
+// owner, read for everyone else (before the umask).
+extern const int NEW_FILE_PERMISSION;
+
 // open() with the C runtime's flags (binary always on Windows); -1 on
 // failure.
 int OpenNative(const std::string& name, int flags, int permission);

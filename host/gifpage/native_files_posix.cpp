@@ -8,6 +8,8 @@
 
 #include "host/gifpage/native_files.h"
 
+const int NEW_FILE_PERMISSION = S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;
+
 FileStatus StatFile(const std::string& name) {
     FileStatus status;
     struct stat facts {};

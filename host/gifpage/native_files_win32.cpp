@@ -11,6 +11,8 @@
 #include "host/gifpage/native_files.h"
 #include "host/gifpage/utf8_names.h"
 
+const int NEW_FILE_PERMISSION = _S_IREAD | _S_IWRITE;
+
 FileStatus StatFile(const std::string& name) {
     FileStatus status;
     std::wstring wide;

@@ -1,7 +1,6 @@
 #include "host/gifpage/output_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -18,13 +17,11 @@
 
 namespace {
 
-#if defined(_WIN32)
 const int CREATE_NEW_FLAGS = O_RDWR | O_CREAT | O_EXCL;
-const int NEW_FILE_PERMISSION = _S_IREAD | _S_IWRITE;
+
+#if defined(_WIN32)
 int ProcessId() { return _getpid(); }
 #else
-const int CREATE_NEW_FLAGS = O_RDWR | O_CREAT | O_EXCL;
-const int NEW_FILE_PERMISSION = S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;
 int ProcessId() { return getpid(); }
 #endif
 
