@@ -87,19 +87,13 @@ public:
                 throw PluginFailure{"fltInfo", described, ReadFailureWords(fileName_, 1, described)};
             return ReportDamage(fileName_, survey);
         }
-        if (!all_ && survey.pages < first) {
-            throw HostFailure{"there is no page " + std::to_string(first) + " in " + fileName_ + ", which has " +
-                              CountOf(file.CountPages(), "page", "pages")};
-        }
+        // The walk stopped short of the page asked for: it is not in the file.
+        if (!all_ && survey.pages < first) file.RequirePage(first);
         return 0;
     }
 
 private:
     ScreenCompositor ScreenFor(GifFile& file) {
-        int32_t described = FLT_OK;
-        if (!file.TryDescribe(1, &described)) {
-            throw PluginFailure{"fltInfo", described, ReadFailureWords(fileName_, 1, described)};
-        }
         const FileInfo& info = file.Describe(1);
         if (info.screenWidth <= 0 || info.screenHeight <= 0) {
             throw HostFailure{fileName_ + " has an empty logical screen"};
