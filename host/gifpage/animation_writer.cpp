@@ -145,10 +145,13 @@ void AnimationWriter::Add(AnimationFrame frame) {
     std::vector<bool> clearNext(frame.screen.pixels.size() / 4);
     for (size_t p = 0; p < clearNext.size(); ++p) clearNext[p] = Clear(&frame.screen.pixels[p * 4]);
     int32_t disposal = ChooseDisposal(clearNext);
+    Save(*pending_, disposal);
+    // What the screen shows before the next frame: the saved frame's screen,
+    // taken over, since the frame is done with.
     RgbaImage before;
     if (settings_.optimize) {
         const Rectangle& r = pending_->rectangle;
-        before = pending_->frame.screen;
+        before = std::move(pending_->frame.screen);
         if (disposal == DISPOSE_TO_BACKGROUND) {
             for (int32_t y = r.top; y < r.top + r.height; ++y) {
                 std::memset(&before.pixels[(static_cast<size_t>(y) * settings_.screenWidth + r.left) * 4], 0,
@@ -156,7 +159,6 @@ void AnimationWriter::Add(AnimationFrame frame) {
             }
         }
     }
-    Save(*pending_, disposal);
     pending_ = Prepare(std::move(frame), settings_.optimize ? &before : nullptr);
 }
 
