@@ -123,11 +123,11 @@ public:
         attributes.interlace = interlace_;
         if (!comment_.empty()) attributes.comment = comment_;
 
-        SaveTarget target{"", tableBits, PagePlacement::APPEND, 1};
-        if (insert_) target = SaveTarget{"", tableBits, PagePlacement::INSERT, insert_};
-        if (replace_) target = SaveTarget{"", tableBits, PagePlacement::REPLACE, replace_};
         EditTarget edit(fileName_, safe_);
-        target.fileName = edit.name();
+        PagePlacement placement = insert_    ? PagePlacement::INSERT
+                                  : replace_ ? PagePlacement::REPLACE
+                                             : PagePlacement::APPEND;
+        SaveTarget target{edit.name(), tableBits, placement, placeAt > 0 ? placeAt : 1};
         int32_t result = SaveGifPage(host.plugin, host.settings, target, pixels, attributes, FileHead{});
         if (result != FLT_OK) {
             throw PluginFailure{"fltSave", result, "cannot add " + pictureName_ + " to " + fileName_};
