@@ -19,6 +19,7 @@ import unittest
 from PIL import Image, ImageSequence
 
 CONVERT = "/usr/bin/convert"  # ImageMagick's own, not a stand-in earlier on the path
+GIFSICLE = "/usr/bin/gifsicle"
 SETTINGS = {}
 
 

@@ -20,10 +20,10 @@ import time
 from PIL import Image, ImageSequence
 
 import end_to_end
-from end_to_end import SETTINGS, WorkFolder, corpus, gifpage_json_lines, imagemagick_frames, normalised, rgba_of, \
-    run_gifpage
+from end_to_end import GIFSICLE, SETTINGS, WorkFolder, corpus, gifpage_json_lines, imagemagick_frames, normalised, \
+    rgba_of, run_gifpage
 
-GIFSICLE = "/usr/bin/gifsicle"
+
 def on_wine():
     return bool(SETTINGS["runner"])
 

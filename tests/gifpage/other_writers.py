@@ -12,29 +12,18 @@ through the runner.
 """
 import argparse
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
 from PIL import Image, ImageDraw, ImageSequence
 
-CONVERT = "/usr/bin/convert"  # ImageMagick's own, not a stand-in earlier on the path
-GIFSICLE = "/usr/bin/gifsicle"
-SETTINGS = {}
+import end_to_end
+from end_to_end import CONVERT, GIFSICLE, SETTINGS, normalised, run_gifpage
 
 # A few colours, as the animations that gifsicle -O3 and ImageMagick cut down
 # to small tables are made of.
 COLOURS = [(255, 255, 255), (220, 30, 30), (30, 30, 220), (20, 160, 20)]
-
-
-def run_gifpage(*args):
-    command = SETTINGS["runner"] + [SETTINGS["gifpage"]] + [str(a) for a in args]
-    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
-    if done.returncode != 0:
-        raise AssertionError("gifpage %s exited %d:\n%s" % (" ".join(map(str, args)), done.returncode,
-                                                             done.stderr.decode("utf-8", "replace")))
 
 
 def draw_frames(folder, count=12, size=(60, 40)):
@@ -54,15 +43,7 @@ def draw_frames(folder, count=12, size=(60, 40)):
 def composited_frames(path):
     """Every frame as Pillow composites it, RGBA, see-through pixels as zeros."""
     with Image.open(path) as image:
-        return [see_through_as_zero(frame.convert("RGBA").tobytes()) for frame in ImageSequence.Iterator(image)]
-
-
-def see_through_as_zero(rgba):
-    out = bytearray(rgba)
-    for i in range(0, len(out), 4):
-        if out[i + 3] == 0:
-            out[i:i + 4] = b"\0\0\0\0"
-    return bytes(out)
+        return [normalised(frame.convert("RGBA").tobytes()) for frame in ImageSequence.Iterator(image)]
 
 
 def trailer_offset(data):
@@ -89,16 +70,12 @@ def trailer_offset(data):
     return None
 
 
-class WorkFolder(unittest.TestCase):
+class WorkFolder(end_to_end.WorkFolder):
+    """A folder of its own for each test, with the frames drawn in it."""
+
     def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="gifpage-writers-")
+        super().setUp()
         self.frames = draw_frames(self.folder)
-
-    def tearDown(self):
-        shutil.rmtree(self.folder)
-
-    def path(self, name):
-        return os.path.join(self.folder, name)
 
     def plain_animation(self):
         out = self.path("plain.gif")
@@ -107,12 +84,12 @@ class WorkFolder(unittest.TestCase):
 
     def assertDrawnAsPillowDoes(self, gif):
         pattern = self.path(os.path.basename(gif) + "-%02d.png")
-        run_gifpage("extract", gif, "-o", pattern, "--all", "--coalesce")
+        run_gifpage("extract", gif, "-o", pattern, "--all", "--coalesce", check=0)
         expected = composited_frames(gif)
         self.assertEqual(len(expected), len(self.frames))
         for number, rgba in enumerate(expected, 1):
             with Image.open(pattern % number) as page:
-                ours = see_through_as_zero(page.convert("RGBA").tobytes())
+                ours = normalised(page.convert("RGBA").tobytes())
             differing = sum(1 for i in range(0, len(rgba), 4) if rgba[i:i + 4] != ours[i:i + 4])
             self.assertEqual(differing, 0, "page %d of %s: %d pixels differ" % (number, gif, differing))
 
@@ -160,7 +137,7 @@ class EditTests(WorkFolder):
             ("delete", gif, "last"),
         ]
         for step in steps:
-            run_gifpage(*step)
+            run_gifpage(*step, check=0)
             self.assertEndsAtTrailer(gif, " ".join(step[:1] + step[3:]))
         with Image.open(gif) as image:
             self.assertEqual(image.n_frames, len(self.frames) + 1)
