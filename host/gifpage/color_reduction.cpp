@@ -75,9 +75,13 @@ PaletteNeeds CountPaletteNeeds(const RgbaImage& picture, size_t limit) {
         const uint8_t* pixel = &picture.pixels[i];
         if (pixel[3] < OPAQUE_ENOUGH) {
             needs.transparent = true;
-        } else if (colors.size() <= limit && (i == 0 || ColorOf(pixel - 4) != ColorOf(pixel))) {
-            colors.insert(ColorOf(pixel));
+            continue;
         }
+        if (colors.size() > limit) continue;
+        // A run of one colour costs one lookup; a clear pixel ends the run,
+        // whatever colour it keeps.
+        if (i > 0 && picture.pixels[i - 1] >= OPAQUE_ENOUGH && ColorOf(pixel - 4) == ColorOf(pixel)) continue;
+        colors.insert(ColorOf(pixel));
     }
     needs.colors = colors.size();
     return needs;

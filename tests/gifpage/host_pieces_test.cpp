@@ -183,6 +183,16 @@ TEST(ColorReduction, FewColoursStayExactInFirstSeenOrderAndTransparencyGetsIndex
     EXPECT_EQ(MapToPalette(picture, palette, false).indices, (std::vector<uint8_t>{1, 3, 2, 1}));
 }
 
+TEST(ColorReduction, AColourAfterAClearPixelOfTheSameRgbIsCounted) {
+    // PNG writers often keep a colour under alpha 0: here red and green each
+    // come only after a clear pixel of their own colour.
+    RgbaImage picture = Picture(4, 1, {0xFF000000, 0xFF0000FF, 0x00FF0000, 0x00FF00FF});
+    PaletteNeeds needs = CountPaletteNeeds(picture, 256);
+    EXPECT_EQ(needs.colors, 2u);
+    EXPECT_TRUE(needs.transparent);
+    EXPECT_EQ(needs.entries(), 3u);
+}
+
 TEST(ColorReduction, MedianCutKeepsWithinTheLimitAndSeparatesDistantColours) {
     // 512 greys and one pure red: 256 entries at most, and red keeps an entry
     // of its own however few pixels it has.
