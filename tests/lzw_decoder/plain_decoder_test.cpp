@@ -8,6 +8,7 @@
 #include "frame/stream_reader.h"
 #include "frame/thread_settings.h"
 #include "tests/lzw_decoder/code_writer.h"
+#include "tests/lzw_decoder/decoder_pair.h"
 #include "tests/support/memory_streams.h"
 
 namespace {
@@ -113,6 +114,18 @@ TEST(PlainLzwDecoder, DecodesEachCase) {
         Bytes pixels;
         EXPECT_EQ(run.row(c.pixelCount, &pixels), c.result);
         EXPECT_EQ(pixels, c.pixels);
+    }
+}
+
+// The plug-in's decoder on the same cases: the result the case names, and
+// rows and stream calls as the referee has them, the row after the case's too.
+TEST(PlainLzwDecoder, ThePluginsDecoderAgreesOnEachCase) {
+    for (const DecodeCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        DecodeTrace plugin = PluginTrace(c.minCodeSize, c.subBlocks, {c.pixelCount}, 2);
+        ASSERT_FALSE(plugin.results.empty());
+        EXPECT_EQ(plugin.results[0], c.result);
+        EXPECT_EQ(TraceDifference(PlainTrace(c.minCodeSize, c.subBlocks, {c.pixelCount}, 2), plugin), "");
     }
 }
 
