@@ -10,6 +10,7 @@ namespace {
 enum : int32_t {
     END_UNKNOWN = -1,
     READ_THROUGH_BYTES = 1024,  // a gap up to this is read rather than seeked over
+    FOLLOW_ON_FILL_BYTES = 1024,  // the least a fill after the first asks for
 };
 
 // Fills the buffer from the position on: from where the stream stands when
@@ -40,7 +41,9 @@ bool Fill(StreamReader* reader) {
     int64_t asked = static_cast<int64_t>(reader->position - start) + reader->fillBytes;
     if (asked > reader->capacity) asked = reader->capacity;
     if (asked > INT32_MAX - start) asked = INT32_MAX - start;
-    reader->fillBytes = reader->fillBytes > reader->capacity / 2 ? reader->capacity : 2 * reader->fillBytes;
+    int32_t next = reader->fillBytes > reader->capacity / 2 ? reader->capacity : 2 * reader->fillBytes;
+    if (next < FOLLOW_ON_FILL_BYTES) next = FOLLOW_ON_FILL_BYTES;
+    reader->fillBytes = next < reader->capacity ? next : reader->capacity;
     int32_t delivered = asked > 0 ? StreamRead(reader->stream, reader->buffer, static_cast<int32_t>(asked)) : 0;
     if (delivered < 0 || delivered > asked) {
         reader->failed = true;

@@ -49,9 +49,10 @@ inline bool ReadOneByte(StreamReader* reader, uint8_t* byte) {
 
 // How many bytes from the position on the caller expects to need: the next
 // fill asks for that many (at most the buffer), and each fill after it twice
-// as many as the one before, so that a caller that wants a few bytes of a
-// large stream does not have the buffer filled for nothing. Without it every
-// fill asks for the whole buffer.
+// as many as the one before and at least 1 KiB, so that a caller that wants a
+// few bytes of a large stream does not have the buffer filled for nothing,
+// and one that guessed too few is soon given plenty. Without it every fill
+// asks for the whole buffer.
 void ReaderExpect(StreamReader* reader, int32_t bytes);
 
 // Moves the position; no stream call is made until bytes are needed. False

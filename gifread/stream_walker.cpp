@@ -7,7 +7,21 @@
 
 namespace {
 
-enum : int32_t { WALK_FIRST_BYTES = 1024 };
+enum : int32_t {
+    WALK_FIRST_BYTES = 1024,
+    // The blocks in front of a page's table and data, each with its
+    // introducer (and a graphic control's label, size byte and terminator).
+    PAGE_HEAD_BYTES = 1 + GIF_IMAGE_DESCRIPTOR_BYTES,
+    GRAPHIC_CONTROL_BLOCK_BYTES = 4 + GIF_GRAPHIC_CONTROL_BYTES,
+};
+
+// What the walk from the end of a page to the next one reads when the next
+// page is laid out like this one: its graphic control, if this page has one,
+// and its image descriptor. The walk then stops where its one read ended,
+// and the host's handle is left there without a seek back.
+int32_t NextPageHeadBytes(const GifStreamState* state) {
+    return state->gceOffset != 0 ? GRAPHIC_CONTROL_BLOCK_BYTES + PAGE_HEAD_BYTES : PAGE_HEAD_BYTES;
+}
 
 // Where a walk stands: the pages counted so far and the graphic control
 // extension waiting for the next page, with the bits its transparent index
@@ -33,6 +47,7 @@ bool PositionFromCache(StreamReader* reader, const ReadCache* cache, GifStreamSt
     int32_t target = 0;
     if (cache->lastInfo != nullptr && state->resumeOffset != 0 && requested == current + 1) {
         target = state->resumeOffset;
+        ReaderExpect(reader, NextPageHeadBytes(state));
         position->pagesMet = current;
         position->pendingGceOffset = 0;
         position->pendingIndexBits = 0;

@@ -32,11 +32,16 @@ TEST(PageWalk, TwoHundredPagesOneStepEach) {
     builder.header().screen(width, height, 16).colorTable(16).loop(0);
     std::vector<Bytes> pixels;
     std::vector<int32_t> pageStarts;
+    std::vector<int32_t> descriptorEnds;  // where the host's handle is left
     for (int page = 0; page < pages; ++page) {
         pixels.push_back(PatternPixels(width, height, 16));
         for (uint8_t& pixel : pixels.back()) pixel = static_cast<uint8_t>((pixel + page) % 16);
         pageStarts.push_back(static_cast<int32_t>(builder.size()));
-        builder.graphicControl(0x04, static_cast<uint16_t>(page), 0).image(width, height, pixels.back(), 4);
+        // Now and then a page laid out unlike the one before it.
+        if (page % 50 == 49) builder.comment("a page with a comment in front of it");
+        builder.graphicControl(0x04, static_cast<uint16_t>(page), 0);
+        descriptorEnds.push_back(static_cast<int32_t>(builder.size()) + 10);
+        builder.image(width, height, pixels.back(), 4);
     }
     builder.trailer();
     MemoryFiles files;
@@ -47,16 +52,23 @@ TEST(PageWalk, TwoHundredPagesOneStepEach) {
         HostBitmap bitmap(width, height, 8);
         for (int page = 1; page <= pages; ++page) {
             SCOPED_TRACE(page);
+            int32_t handle = files.openForHost("anim.gif");
             size_t describeStart = files.log().size();
-            ASSERT_EQ(file.describe(page), FLT_OK);
-            ASSERT_EQ(file.info.pageNumber, page);
+            ASSERT_EQ(file.describeThrough(handle, page), FLT_OK);
             StepReads description = ReadsSince(files, describeStart);
+            int32_t handleAt = MemoryFiles::Seek(handle, 0, STREAM_ORIGIN_CURRENT, files.settings()->seekUserData);
+            files.closeForHost(handle);
+            ASSERT_EQ(file.info.pageNumber, page);
+            bool laidOutLikeTheLast = (page - 1) % 50 != 49;
+            EXPECT_EQ(handleAt, descriptorEnds[page - 1]);
             if (page > 1) {
-                // From the end of the page loaded last, in one piece; the
-                // host's handle is then put behind the descriptor.
+                // From the end of the page loaded last, in one read of the
+                // blocks that a page like the last one has in front of its
+                // table: the handle is left where that read ended. A page
+                // laid out otherwise takes a second read and a seek back.
                 EXPECT_EQ(description.firstPosition, pageStarts[page - 1]);
-                EXPECT_EQ(description.reads, 1);
-                EXPECT_EQ(description.seeks, 2);
+                EXPECT_EQ(description.reads, laidOutLikeTheLast ? 1 : 2);
+                EXPECT_EQ(description.seeks, laidOutLikeTheLast ? 1 : 2);
             }
 
             size_t loadStart = files.log().size();
