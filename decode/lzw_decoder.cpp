@@ -1,5 +1,6 @@
 #include "decode/lzw_decoder.h"
 
+#include <emmintrin.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -14,6 +15,10 @@ enum : int32_t {
     ROW_FULL = 0x10000,      // above every code and failure
     WIDTH_CHANGED = 0x10001,
     FIRST_FIXED_WIDTH = 3,  // the narrowest width with a loop of its own
+    // An entry's 16-bit words after its tail.
+    LENGTH_WORD = 4,
+    HEAD_WORD = 5,
+    PREFIX_WORD = 6,
 };
 
 // A string of a regular run has fewer pixels than the table has entries, so
@@ -80,11 +85,14 @@ inline int32_t SteadyEnd(int32_t codeLimit) { return codeLimit < LZW_TABLE_ENTRI
 inline void DefineEntry(LzwCodeEntry* entry, const LzwCodeEntry* from, int32_t fromCode, uint8_t pixel) {
     int32_t length = from->length;
     int32_t used = length & (CHUNK_BYTES - 1);  // pixels of from's tail; 0: it is full
-    *entry = *from;
+    // The copy takes its new length, head and prefix on the way, so that
+    // the entry is stored whole and then given its pixel.
+    __m128i copy = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    copy = _mm_insert_epi16(copy, length + 1, LENGTH_WORD);
+    if (used == 0) copy = _mm_insert_epi16(copy, fromCode, HEAD_WORD);
+    copy = _mm_insert_epi16(copy, fromCode, PREFIX_WORD);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(entry), copy);
     entry->tail[used] = pixel;
-    entry->length = static_cast<uint16_t>(length + 1);
-    if (used == 0) entry->head = static_cast<uint16_t>(fromCode);
-    entry->prefix = static_cast<uint16_t>(fromCode);
 }
 
 // DefineEntry at nextCode, counted: the width grows when nextCode reaches
