@@ -120,7 +120,12 @@ inline void AddEntry(LzwCodeEntry* entries, RunCounters* run, const LzwCodeEntry
 inline int32_t TakePending(LzwDecoder* decoder, uint8_t* row, int32_t x, int32_t pixelCount) {
     if (decoder->pendingCount == 0) return x;
     int32_t moved = decoder->pendingCount < pixelCount - x ? decoder->pendingCount : pixelCount - x;
-    memcpy(row + x, decoder->pending, moved);
+    // Mostly the few pixels of a string that ran past the last row's end.
+    if (moved <= CHUNK_BYTES) {
+        for (int32_t i = 0; i < moved; ++i) row[x + i] = decoder->pending[i];
+    } else {
+        memcpy(row + x, decoder->pending, moved);
+    }
     decoder->pending += moved;
     decoder->pendingCount -= moved;
     return x + moved;

@@ -59,7 +59,7 @@ int32_t DecodeRows(const LoadRequest* request, StreamReader* reader, LzwDecoder*
     while (more) {
         int32_t result = LzwDecodeRow(decoder, reader, row, bitmap->width);
         if (result != FLT_OK) return result;
-        PackRow(row, bitmap->width, bitmap->bitsPerPixel);
+        if (bitmap->bitsPerPixel < 8) PackRow(row, bitmap->width, bitmap->bitsPerPixel);
         if (collect) {
             BitmapPutRow(bitmap, row, order.row, bitmap->bytesPerLine);
         } else {
