@@ -29,8 +29,9 @@ set(c_library_headers assert.h ctype.h errno.h float.h inttypes.h limits.h math.
                       stdint.h stdio.h stdlib.h string.h)
 set(host_interface frame/host_records.h frame/kernel_library.h)
 set(system_macro_files frame/host_records.h frame/kernel_library.h frame/entry_points.cpp)
-# The thread checker's annotations of the spin locks (GIFFLT_HELGRIND builds).
-set(tool_headers valgrind/drd.h)
+# The thread checker's annotations of the spin locks (GIFFLT_HELGRIND builds),
+# and the compiler's SSE2 intrinsics, which both builds target (-msse2).
+set(tool_headers valgrind/drd.h emmintrin.h)
 
 set(faults)
 foreach(layer frame gifread decode encode platform)
