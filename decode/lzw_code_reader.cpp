@@ -63,11 +63,12 @@ int32_t ReadCode(LzwCodeReader* codes, StreamReader* reader, int32_t endOfData) 
         }
         if (codes->bitPos + codes->codeSize > codes->bitEnd) return endOfData;
     }
-    int32_t code = 0;
-    for (int32_t bit = 0; bit < codes->codeSize; ++bit) {
-        int32_t at = codes->bitPos + bit;
-        code |= ((codes->blockBuffer[at >> 3] >> (at & 7)) & 1) << bit;
-    }
+    // The four bytes from the code's first one hold it whole (a code has at
+    // most 12 bits and starts at most 7 bits into its byte); they lie inside
+    // the buffer, which has room behind the bytes a sub-block fills.
+    uint32_t word = 0;
+    memcpy(&word, codes->blockBuffer + (codes->bitPos >> 3), sizeof word);
+    int32_t code = static_cast<int32_t>((word >> (codes->bitPos & 7)) & ((1u << codes->codeSize) - 1));
     codes->bitPos += codes->codeSize;
     return code;
 }
