@@ -9,11 +9,10 @@ install(TARGETS gifflt pixkern gifpage RUNTIME DESTINATION bin LIBRARY DESTINATI
 if(WIN32)
   install(FILES ${CMAKE_BINARY_DIR}/lib/libgifflt_imports.a ${CMAKE_BINARY_DIR}/lib/libpixkern_imports.a
           DESTINATION lib)
-else()
-  # gifpage finds the libraries beside it in the build folder, and in lib/
-  # beside its bin/ once installed.
-  set_target_properties(gifpage PROPERTIES INSTALL_RPATH "$ORIGIN;$ORIGIN/../lib")
 endif()
+# gifpage has no run path: it loads the kernel and the plug-in by their full
+# paths, from beside it in the build folder and from lib/ beside its bin/
+# once installed.
 install(FILES frame/host_records.h frame/kernel_library.h DESTINATION include/gifflt/frame)
 
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/gifflt-config-version.cmake COMPATIBILITY SameMajorVersion)

@@ -11,10 +11,10 @@
 #include <unistd.h>
 #endif
 
-#include "frame/kernel_library.h"
 #include "host/gifpage/file_streams.h"
 #include "host/gifpage/file_trouble.h"
 #include "host/gifpage/host_failures.h"
+#include "host/gifpage/kernel_entries.h"
 #include "host/gifpage/native_files.h"
 #include "host/gifpage/result_names.h"
 
@@ -37,16 +37,19 @@ struct PageLoad {
 GifFile::GifFile(const PluginEntries& plugin, ThreadSettings* settings, std::string name, bool holdStream)
     : plugin_(plugin), settings_(settings), name_(std::move(name)), holdStream_(holdStream) {
     cache_.lastInfo = &info_;
+    if (holdStream_) inMemory_ = std::make_unique<FileInMemory>(settings_, name_);
 }
 
 GifFile::~GifFile() {
-    if (cache_.streamState != nullptr) KernFreeCache(cache_.streamState);
-    if (heldStream_ != STREAM_OPEN_FAILED) DefaultClose(heldStream_, 0);
+    if (cache_.streamState != nullptr) Kernel().freeCache(cache_.streamState);
+    if (heldStream_ != STREAM_OPEN_FAILED) settings_->ioClose(heldStream_, settings_->closeUserData);
 }
 
 int32_t GifFile::RunInfo(int32_t page, bool countPages) {
     int32_t stream = heldStream_;
-    if (stream == STREAM_OPEN_FAILED) stream = FileOpen(name_.c_str(), STREAM_MODE_READ, STREAM_PERMIT_READ, 0);
+    if (stream == STREAM_OPEN_FAILED) {
+        stream = FileOpen(name_.c_str(), STREAM_MODE_READ, STREAM_PERMIT_READ, settings_->openUserData);
+    }
     if (stream == STREAM_OPEN_FAILED) {
         std::string trouble = FileTrouble(name_);
         throw HostFailure{trouble.empty() ? "cannot open " + name_ + " for reading" : trouble};
@@ -62,7 +65,7 @@ int32_t GifFile::RunInfo(int32_t page, bool countPages) {
     request.threadSettings = settings_;
     request.fileOptions = &options_;
     int32_t result = plugin_.info(&request);
-    if (!holdStream_) DefaultClose(stream, 0);
+    if (!holdStream_) settings_->ioClose(stream, settings_->closeUserData);
     return result;
 }
 
@@ -125,7 +128,7 @@ int32_t GifFile::RunLoad(int32_t page, PageImage* image, bool controlOnly) {
     load.bitmap.width = image->width;
     load.bitmap.height = image->height;
     load.bitmap.bitsPerPixel = 8;
-    load.bitmap.bytesPerLine = BytesPerLine(image->width, 1, image->width, 8);
+    load.bitmap.bytesPerLine = Kernel().bytesPerLine(image->width, 1, image->width, 8);
     LoadRequest request{};
     request.fileName = name_.c_str();
     request.bitmap = &load.bitmap;
@@ -139,7 +142,7 @@ int32_t GifFile::RunLoad(int32_t page, PageImage* image, bool controlOnly) {
     request.threadSettings = settings_;
     request.fileOptions = &options_;
     int32_t result = plugin_.load(&request);
-    BitmapFreeStorage(&load.bitmap);
+    Kernel().bitmapFreeStorage(&load.bitmap);
     if (controlOnly && result == STOP_AFTER_CONTROL) result = FLT_OK;
 
     const BitmapDescriptor& bitmap = load.bitmap;

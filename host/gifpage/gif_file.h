@@ -4,8 +4,10 @@
 #ifndef GIFPAGE_GIF_FILE_H
 #define GIFPAGE_GIF_FILE_H
 
+#include <memory>
 #include <string>
 
+#include "host/gifpage/file_streams.h"
 #include "host/gifpage/page_image.h"
 #include "host/gifpage/plugin_module.h"
 
@@ -21,7 +23,8 @@ struct PageSurvey {
 
 class GifFile {
 public:
-    // With holdStream the stream the descriptions read through is opened
+    // With holdStream the file is only read: a small one is held in memory
+    // (FileInMemory), and the stream the descriptions read through is opened
     // once and kept open until the end, as a host that only reads the file
     // keeps it; otherwise each description opens and closes it, so that
     // nothing holds the file while it is changed or renamed.
@@ -80,6 +83,7 @@ private:
     ReadCache cache_{};
     int32_t pageCount_ = 0;
     bool holdStream_ = false;
+    std::unique_ptr<FileInMemory> inMemory_;  // outlives the held stream, which it may serve
     int32_t heldStream_ = STREAM_OPEN_FAILED;
 };
 

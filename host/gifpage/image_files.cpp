@@ -17,7 +17,10 @@
 #include "host/gifpage/output_file.h"
 
 // PNG only: no other decoder of the library is reachable from a file name.
+// Nor its float pictures: their gamma, the one use of the maths library,
+// would have the program load it.
 #define STBI_ONLY_PNG
+#define STBI_NO_LINEAR
 #define STBI_NO_STDIO
 #define STB_IMAGE_IMPLEMENTATION
 #include "stb_image.h"

@@ -28,10 +28,12 @@ const size_t LONGEST_NAME = 4096;
 struct TemporarySlot {
     std::atomic<bool> listed{false};
     std::atomic<bool> taken{false};
-    NativeChar name[LONGEST_NAME];
+    NativeChar name[LONGEST_NAME] = {};
 };
 
-TemporarySlot slots[SLOTS];
+// Zero from the start, not set by a constructor: starting gifpage touches
+// none of their pages.
+constinit TemporarySlot slots[SLOTS];
 
 void RemoveNative(const NativeChar* name) {
 #if defined(_WIN32)

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "frame/kernel_library.h"
+#include "host/gifpage/kernel_entries.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ public:
     SaveJob(const PagePixels& pixels, const PageAttributes& attributes)
         : pixels_(pixels), attributes_(attributes) {}
     ~SaveJob() {
-        BitmapFreeStorage(&prepared_);
-        BitmapFreeStorage(&source_);
+        Kernel().bitmapFreeStorage(&prepared_);
+        Kernel().bitmapFreeStorage(&source_);
     }
     SaveJob(const SaveJob&) = delete;
     SaveJob& operator=(const SaveJob&) = delete;
@@ -61,14 +61,15 @@ bool SaveJob::FillSource() {
     source_.width = pixels_.width;
     source_.height = pixels_.height;
     source_.bitsPerPixel = 8;
-    source_.bytesPerLine = BytesPerLine(pixels_.width, 1, pixels_.width, 8);
+    source_.bytesPerLine = Kernel().bytesPerLine(pixels_.width, 1, pixels_.width, 8);
     source_.rowOrder = ROW_ORDER_TOP_FIRST;
-    if (BitmapAllocStorage(&source_, 1) != 1) return false;
-    BitmapAccess(&source_);
+    if (Kernel().bitmapAllocStorage(&source_, 1) != 1) return false;
+    Kernel().bitmapAccess(&source_);
     for (int32_t y = 0; y < pixels_.height; ++y) {
-        BitmapPutRow(&source_, pixels_.indices.data() + static_cast<size_t>(y) * pixels_.width, y, pixels_.width);
+        Kernel().bitmapPutRow(&source_, pixels_.indices.data() + static_cast<size_t>(y) * pixels_.width, y,
+                              pixels_.width);
     }
-    BitmapRelease(&source_);
+    Kernel().bitmapRelease(&source_);
     return true;
 }
 
@@ -77,22 +78,22 @@ int32_t SaveJob::PrepareAt(int32_t bitsPerPixel) {
     prepared_.width = source_.width;
     prepared_.height = source_.height;
     prepared_.bitsPerPixel = bitsPerPixel;
-    prepared_.bytesPerLine = BytesPerLine(source_.width, 1, source_.width, bitsPerPixel);
+    prepared_.bytesPerLine = Kernel().bytesPerLine(source_.width, 1, source_.width, bitsPerPixel);
     prepared_.rowOrder = ROW_ORDER_TOP_FIRST;
-    if (BitmapAllocStorage(&prepared_, 1) != 1) return FLT_ERR_NOMEM;
+    if (Kernel().bitmapAllocStorage(&prepared_, 1) != 1) return FLT_ERR_NOMEM;
 
     std::vector<uint8_t> row(static_cast<size_t>(source_.bytesPerLine));
     std::vector<uint8_t> packed(static_cast<size_t>(prepared_.bytesPerLine));
-    BitmapAccess(&source_);
-    BitmapAccess(&prepared_);
+    Kernel().bitmapAccess(&source_);
+    Kernel().bitmapAccess(&prepared_);
     for (int32_t y = 0; y < source_.height; ++y) {
-        BitmapGetRow(&source_, row.data(), y, source_.bytesPerLine);
+        Kernel().bitmapGetRow(&source_, row.data(), y, source_.bytesPerLine);
         std::fill(packed.begin(), packed.end(), 0);
         PackRow(row.data(), source_.width, bitsPerPixel, packed.data());
-        BitmapPutRow(&prepared_, packed.data(), y, prepared_.bytesPerLine);
+        Kernel().bitmapPutRow(&prepared_, packed.data(), y, prepared_.bytesPerLine);
     }
-    BitmapRelease(&prepared_);
-    BitmapRelease(&source_);
+    Kernel().bitmapRelease(&prepared_);
+    Kernel().bitmapRelease(&source_);
 
     prepared_.left = attributes_.left;
     prepared_.top = attributes_.top;
@@ -123,16 +124,16 @@ int32_t FLT_CALL SaveJob::Prepare(BitmapDescriptor*, BitmapDescriptor** prepared
 }
 
 int32_t FLT_CALL SaveJob::Release(BitmapDescriptor*, BitmapDescriptor** prepared, uint32_t*, void*, PaletteInfo**) {
-    if (prepared != nullptr && *prepared != nullptr) BitmapFreeStorage(*prepared);
+    if (prepared != nullptr && *prepared != nullptr) Kernel().bitmapFreeStorage(*prepared);
     return 1;
 }
 
 int32_t FLT_CALL SaveJob::FetchRow(BitmapDescriptor*, BitmapDescriptor* prepared, uint8_t* rowBuffer,
                                    int32_t rowIndex, int32_t, uint32_t, uint32_t, uint32_t, PaletteInfo*) {
     if (rowIndex < 0 || rowIndex >= prepared->height) return FLT_ERR_PARAM;
-    BitmapAccess(prepared);
-    int32_t result = BitmapGetRow(prepared, rowBuffer, rowIndex, prepared->bytesPerLine);
-    BitmapRelease(prepared);
+    Kernel().bitmapAccess(prepared);
+    int32_t result = Kernel().bitmapGetRow(prepared, rowBuffer, rowIndex, prepared->bytesPerLine);
+    Kernel().bitmapRelease(prepared);
     return result == 1 ? 1 : FLT_ERR_READ;
 }
 

@@ -1,9 +1,11 @@
 // Loading the plug-in with dlopen. Only full paths are tried, so that no
-// search path decides which library runs.
+// search path decides which library runs. Its kernel library is loaded first,
+// from the same folder, and the plug-in takes that one as its own.
 #include <dlfcn.h>
 #include <limits.h>
 #include <unistd.h>
 
+#include "host/gifpage/kernel_entries.h"
 #include "host/gifpage/plugin_module.h"
 
 namespace {
@@ -33,13 +35,23 @@ PluginModule::~PluginModule() {
 }
 
 bool PluginModule::Load() {
-    std::string folder = ProgramFolder();
-    for (const std::string& path : {folder + "/" + PLUGIN_NAME, folder + "/../lib/" + PLUGIN_NAME}) {
-        module_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module_ != nullptr) break;
-        if (error_.empty()) error_ = dlerror();
+    std::string program = ProgramFolder();
+    std::string folder;
+    for (const std::string& libraries : {program, program + "/../lib"}) {
+        std::string error;
+        if (LoadKernel(libraries, &error)) {
+            folder = libraries;
+            break;
+        }
+        if (error_.empty()) error_ = error;
     }
-    if (module_ == nullptr) return false;
+    if (folder.empty()) return false;
+    module_ = dlopen((folder + "/" + PLUGIN_NAME).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module_ == nullptr) {
+        error_ = dlerror();
+        return false;
+    }
+    error_.clear();
     return FindEntry(module_, "fltInfo", &entries_.info, &error_) &&
            FindEntry(module_, "fltLoad", &entries_.load, &error_) &&
            FindEntry(module_, "fltSave", &entries_.save, &error_) &&

@@ -82,6 +82,90 @@ TEST_F(FileStreams, ZeroLengthWriteCutsAtThePosition) {
               STREAM_OPEN_FAILED);
 }
 
+// The same calls through a file held in memory and through the file itself
+// give the same results, bytes and positions.
+TEST_F(FileStreams, AFileInMemoryAnswersAsTheFileItself) {
+    Put("small.gif", "GIF89a0123456789");
+    std::string name = Path("small.gif");
+    struct Call {
+        char op;  // r: read, s: seek, w: write
+        int32_t count;
+        int32_t origin;
+    };
+    const Call calls[] = {
+        {'r', 4, 0},
+        {'r', -1, 0},
+        {'s', 3, STREAM_ORIGIN_START},
+        {'r', 5, 0},
+        {'s', -2, STREAM_ORIGIN_CURRENT},
+        {'r', 3, 0},
+        {'s', -20, STREAM_ORIGIN_CURRENT},
+        {'r', 2, 0},
+        {'s', -4, STREAM_ORIGIN_END},
+        {'r', 99, 0},
+        {'r', 1, 0},
+        {'s', 30, STREAM_ORIGIN_END},
+        {'r', 4, 0},
+        {'s', 0x7FFFFFFF, STREAM_ORIGIN_CURRENT},
+        {'w', 2, 0},
+        {'w', 0, 0},
+        {'s', 0, STREAM_ORIGIN_START},
+        {'r', 0, 0},
+        {'s', 7, 9},
+        {'r', 16, 0},
+    };
+    auto run = [&](ThreadSettings& settings) {
+        std::vector<std::string> results;
+        int32_t handle = settings.ioOpen(name.c_str(), STREAM_MODE_READ, STREAM_PERMIT_READ, settings.openUserData);
+        int32_t other = settings.ioOpen(name.c_str(), STREAM_MODE_READ, STREAM_PERMIT_READ, settings.openUserData);
+        EXPECT_NE(handle, STREAM_OPEN_FAILED);
+        EXPECT_NE(other, handle);
+        for (const Call& call : calls) {
+            char buffer[128] = {};
+            int32_t result = 0;
+            if (call.op == 'r') result = settings.ioRead(handle, buffer, call.count, settings.readUserData);
+            if (call.op == 's') result = settings.ioSeek(handle, call.count, call.origin, settings.seekUserData);
+            if (call.op == 'w') result = settings.ioWrite(handle, "xy", call.count, settings.writeUserData);
+            results.push_back(std::to_string(result) + ":" + std::string(buffer, result > 0 ? result : 0));
+        }
+        // The second handle keeps a position of its own.
+        char first[4] = {};
+        results.push_back(std::to_string(settings.ioRead(other, first, 3, settings.readUserData)) + first);
+        results.push_back(std::to_string(settings.ioClose(other, settings.closeUserData)));
+        results.push_back(std::to_string(settings.ioClose(handle, settings.closeUserData)));
+        return results;
+    };
+    ThreadSettings onDisk = FileStreamSettings();
+    std::vector<std::string> fromFile = run(onDisk);
+    ThreadSettings settings = FileStreamSettings();
+    {
+        FileInMemory memory(&settings, name);
+        ASSERT_TRUE(memory.held());
+        std::filesystem::remove(name);  // from here only the copy can answer
+        EXPECT_EQ(run(settings), fromFile);
+        EXPECT_EQ(fromFile[0], "4:GIF8");
+        // Another name, and an open for writing, reach the files themselves.
+        EXPECT_EQ(settings.ioOpen(name.c_str(), STREAM_MODE_READ_WRITE, STREAM_PERMIT_WRITE, settings.openUserData),
+                  STREAM_OPEN_FAILED);
+        EXPECT_EQ(
+            settings.ioOpen(Path("other.gif").c_str(), STREAM_MODE_READ, STREAM_PERMIT_READ, settings.openUserData),
+            STREAM_OPEN_FAILED);
+    }
+    EXPECT_EQ(settings.openUserData, 0u);  // the user-data words as they were
+    EXPECT_EQ(settings.ioOpen(name.c_str(), STREAM_MODE_READ, STREAM_PERMIT_READ, 0), STREAM_OPEN_FAILED);
+}
+
+TEST_F(FileStreams, OnlyASmallRegularFileIsHeldInMemory) {
+    Put("large.gif", std::string(static_cast<size_t>(LARGEST_FILE_IN_MEMORY) + 1, 'x'));
+    Put("limit.gif", std::string(static_cast<size_t>(LARGEST_FILE_IN_MEMORY), 'x'));
+    ThreadSettings settings = FileStreamSettings();
+    EXPECT_TRUE(FileInMemory(&settings, Path("limit.gif")).held());
+    EXPECT_FALSE(FileInMemory(&settings, Path("large.gif")).held());
+    EXPECT_FALSE(FileInMemory(&settings, Path("missing.gif")).held());
+    EXPECT_FALSE(FileInMemory(&settings, folder_.string()).held());
+    EXPECT_EQ(settings.openUserData, 0u);
+}
+
 using OutputFiles = ScratchFolder;
 
 TEST_F(OutputFiles, OnlyACommittedFileReachesItsName) {
