@@ -88,6 +88,21 @@ void FinishImageData(StreamReader* reader, const LzwCodeReader& codes, int32_t d
 // first, then the stage and byte stack, then the row.
 enum : uint32_t { DECODER_BLOCKS_BYTES = LZW_STACK_BYTES + LZW_TABLE_BYTES };
 
+// A load keeps its kernel memory below 160 KiB, the cached state of the page
+// included, wherever the decoder's blocks and the row leave room for a
+// stream buffer of at least 4 KiB: a wide page reads its stream in smaller
+// pieces.
+enum : uint32_t {
+    LOAD_BLOCK_LIMIT_BYTES = 160 * 1024 - 2048,
+    SMALLEST_LOAD_BUFFER_BYTES = 4096,
+};
+
+uint32_t LoadBufferBytes(uint32_t decodingBytes) {
+    if (decodingBytes + SMALLEST_LOAD_BUFFER_BYTES > LOAD_BLOCK_LIMIT_BYTES) return SMALLEST_LOAD_BUFFER_BYTES;
+    uint32_t room = LOAD_BLOCK_LIMIT_BYTES - decodingBytes;
+    return room < uint32_t{STREAM_BUFFER_BYTES} ? room : uint32_t{STREAM_BUFFER_BYTES};
+}
+
 // The bytes of the decoder's blocks and the row for the page; 0 when they do
 // not fit a block.
 uint32_t DecodingBytes(const BitmapDescriptor* bitmap, const GifImageDescriptor& image) {
@@ -142,12 +157,13 @@ int32_t DecodePage(const LoadRequest* request, BitmapStorage* collected) {
         decodingBytes = DecodingBytes(bitmap, known->image);
         if (decodingBytes == 0) return FLT_ERR_NOMEM;
     }
-    KernelBlock blocks(KernAlloc(decodingBytes + STREAM_BUFFER_BYTES));
+    uint32_t bufferBytes = decodingBytes != 0 ? LoadBufferBytes(decodingBytes) : uint32_t{STREAM_BUFFER_BYTES};
+    KernelBlock blocks(KernAlloc(decodingBytes + bufferBytes));
     if (blocks.Empty()) return FLT_ERR_NOMEM;
     uint8_t* decoding = decodingBytes != 0 ? blocks.Bytes() : nullptr;
     StreamReader reader;
     // A stream just opened stands at its start.
-    StreamReaderInit(&reader, stream.Handle(), blocks.Bytes() + decodingBytes, STREAM_BUFFER_BYTES, 0);
+    StreamReaderInit(&reader, stream.Handle(), blocks.Bytes() + decodingBytes, static_cast<int32_t>(bufferBytes), 0);
 
     if (cache->streamState == nullptr) {
         if (request->fileOptions == nullptr || request->fileInfo == nullptr) return FLT_ERR_PARAM;

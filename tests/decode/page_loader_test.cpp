@@ -581,6 +581,33 @@ TEST(PageLoader, PlainTextPageIsHandedOnAfterItsAttributes) {
     ExpectReleased(files, bitmap);
 }
 
+// A wide page reads its stream through a smaller buffer, so that the load
+// stays below 160 KiB where the code table, the pixel stack and the row
+// leave room for 4 KiB of it; beyond that the buffer is 4 KiB.
+TEST(PageLoader, WidePagesStayBelow160KiB) {
+    const uint32_t limit = 160 * 1024, blocks = 32768 + 65536;
+    for (int width : {6000, 9000, 14000, 15000, 17000}) {
+        SCOPED_TRACE(width);
+        const int height = 3;
+        Bytes pixels = PatternPixels(width, height, 256);
+        MemoryFiles files;
+        files.put("page.gif", OnePageFile(width, height, pixels, false));
+        HostFile file(files);
+        ASSERT_EQ(file.describe(1), FLT_OK);
+        HostBitmap bitmap(width, height, 8);
+        PageLoad load(file, bitmap);
+        uint32_t before = PixkernLiveBytes();
+        PixkernResetPeakBytes();
+        ASSERT_EQ(load.run(), FLT_OK);
+        // The load's peak, with the page's cached state that it keeps.
+        uint32_t used = PixkernPeakBytes() - before + GIF_STREAM_STATE_BYTES;
+        uint32_t least = blocks + 4u * width + 4096;
+        EXPECT_LE(used, least <= limit ? limit : least + GIF_STREAM_STATE_BYTES);
+        ASSERT_EQ(load.rows.size(), static_cast<size_t>(height));
+        EXPECT_EQ(DeliveredPixels(load, width)[2], PixelRow(pixels, width, 2));
+    }
+}
+
 // The plug-in's own memory stays at one row beside the stream's buffer, the
 // code table and the pixel stack, also for an interlaced page collected in
 // the bitmap.
