@@ -22,6 +22,7 @@ struct PixelCoder {
     int32_t initialCodeSize;
     uint32_t prefix;
     uint32_t previous;
+    bool scattered;  // most pixels of the last row without runs emitted a code
 };
 
 void UseCache(PixelCoder* coder) {
@@ -131,6 +132,60 @@ inline uint32_t FirstSlotMatch(const uint32_t* slots, uint32_t pixel, uint32_t p
     return result;
 }
 
+// The same for pixels that seldom repeat a string, where most pixels are a
+// miss and whether the probe ends at its first slot, or one, two or three
+// further on, is a coin toss: past a first slot that does not hold the key,
+// the first slot and the next three of the probe are judged together,
+// without a branch, and the probe goes on slot by slot only when none of
+// them ends it.
+[[gnu::noinline]] int32_t EncodeScatteredPixels(PixelCoder* shared, const uint8_t* pixel, const uint8_t* end) {
+    PixelCoder coder = *shared;
+    int32_t result = FLT_OK;
+    while (pixel < end) {
+        uint32_t c = *pixel++;
+        uint32_t slot = FirstSlot(c, coder.prefix);
+        uint32_t word = coder.slots[slot];
+        uint32_t shiftedKey = ShiftedKey(c, coder.prefix);
+        uint32_t match = word ^ shiftedKey;
+        if (match < CODE_FIELD) {
+            coder.prefix = match;
+            continue;
+        }
+        // Slot 0 has another probe, and a first slot holding the key 0 does
+        // not end it, unlike the slots past it.
+        if (slot == 0 || word <= CODE_FIELD) {
+            coder.prefix = StepPastFirstSlot(&coder, coder.prefix, c, slot);
+        } else {
+            const uint32_t displacement = LZW_HASH_SIZE - slot;
+            uint32_t probe[4];
+            probe[0] = slot;
+            probe[1] = NextProbeSlot(slot, displacement);
+            probe[2] = NextProbeSlot(probe[1], displacement);
+            probe[3] = NextProbeSlot(probe[2], displacement);
+            const uint32_t* slots = coder.slots;
+            uint32_t ends = ProbeEndsAtMask(word, slots[probe[1]], slots[probe[2]], slots[probe[3]], shiftedKey);
+            if (ends == 0) {
+                slot = ProbeSlotFrom(slots, shiftedKey, probe[3], displacement, &word);
+            } else {
+                slot = probe[__builtin_ctz(ends)];
+                word = slots[slot];
+            }
+            match = word ^ shiftedKey;
+            if (word != EMPTY_SLOT && match <= CODE_FIELD) {
+                coder.prefix = match;
+                continue;
+            }
+            coder.prefix = EndString(&coder, coder.prefix, slot, word, shiftedKey) ? c : STEP_FAILED;
+        }
+        if (coder.prefix == STEP_FAILED) {
+            result = FLT_ERR_WRITE;
+            break;
+        }
+    }
+    *shared = coder;
+    return result;
+}
+
 // The same for a row made mostly of runs: a pixel that repeats the last one
 // takes the string's next step from the run cache where it is known there.
 // The cache learns each step the table finds or enters.
@@ -204,7 +259,15 @@ int32_t EncodeRow(PixelCoder* coder, const uint8_t* row, int32_t x, int32_t widt
         result = coder->pairCache ? EncodePairPixels(coder, row + x, row + width)
                                   : EncodeRunPixels(coder, row + x, row + width);
     } else {
-        result = EncodePixels(coder, row + x, row + width);
+        int32_t before = coder->codes.nextCode;
+        result = coder->scattered ? EncodeScatteredPixels(coder, row + x, row + width)
+                                  : EncodePixels(coder, row + x, row + width);
+        // The codes this row emitted, as many as it entered but where the
+        // table started afresh; a row that emitted one for most of its
+        // pixels is followed by one of the same kind.
+        int32_t emitted = coder->codes.nextCode - before;
+        if (emitted < 0) emitted += LZW_CODE_LIMIT - (coder->clearCode + 2);
+        coder->scattered = emitted * 5 > (width - x) * 4;
     }
     coder->previous = row[width - 1];
     return result;
@@ -266,7 +329,8 @@ int32_t LzwEncodeImage(const SaveRequest* request, LzwEncoder* encoder, int32_t 
                         encoder->clearCode,
                         initialCodeSize,
                         rowBuffer[0],
-                        rowBuffer[0]};
+                        rowBuffer[0],
+                        false};
     int32_t x = 1;
     for (;;) {
         result = EncodeRow(&coder, rowBuffer, x, width, pixelBits);

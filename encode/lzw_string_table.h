@@ -13,6 +13,7 @@
 #ifndef GIFFLT_LZW_STRING_TABLE_H
 #define GIFFLT_LZW_STRING_TABLE_H
 
+#include <emmintrin.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -39,6 +40,41 @@ inline uint32_t FirstSlot(uint32_t pixel, uint32_t prefix) { return pixel << HAS
 // Every byte 0xFF: every slot empty.
 inline void ClearSlots(uint32_t* slots) { memset(slots, 0xFF, LZW_HASH_TABLE_BYTES); }
 
+// The probe of a key moves from its first slot by hashSize - slot each step
+// (by 1 from slot 0), wrapping below slot 0 to the top.
+inline uint32_t NextProbeSlot(uint32_t slot, uint32_t displacement) {
+    int32_t at = static_cast<int32_t>(slot) - static_cast<int32_t>(displacement);
+    if (at < 0) at += LZW_HASH_SIZE;
+    return static_cast<uint32_t>(at);
+}
+
+// Whether a probe that has left the first slot ends at a slot holding word:
+// at the key, at an empty slot or at one holding the key 0.
+inline bool ProbeEndsAt(uint32_t word, uint32_t shiftedKey) {
+    return word == EMPTY_SLOT || word <= CODE_FIELD || (word ^ shiftedKey) <= CODE_FIELD;
+}
+
+// ProbeEndsAt of four words at once: bit n of the result is set where the
+// probe ends at word n. SSE2 compares signed numbers only: flipping the top
+// bit of both sides makes the comparisons unsigned, word + 1 <= 0x1000
+// (empty, or the key 0) and word ^ key <= 0xFFF (the key).
+inline uint32_t ProbeEndsAtMask(uint32_t first, uint32_t second, uint32_t third, uint32_t fourth,
+                                uint32_t shiftedKey) {
+    const __m128i low = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(first)),
+                                           _mm_cvtsi32_si128(static_cast<int32_t>(second)));
+    const __m128i high = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(third)),
+                                            _mm_cvtsi32_si128(static_cast<int32_t>(fourth)));
+    const __m128i words = _mm_unpacklo_epi64(low, high);
+    const __m128i flippedNext = _mm_add_epi32(words, _mm_set1_epi32(INT32_MIN + 1));
+    const __m128i flippedMatch =
+        _mm_xor_si128(words, _mm_set1_epi32(static_cast<int32_t>(shiftedKey ^ 0x80000000u)));
+    const __m128i vacant =
+        _mm_cmpgt_epi32(_mm_set1_epi32(INT32_MIN + static_cast<int32_t>(CODE_FIELD) + 2), flippedNext);
+    const __m128i found =
+        _mm_cmpgt_epi32(_mm_set1_epi32(INT32_MIN + static_cast<int32_t>(CODE_FIELD) + 1), flippedMatch);
+    return static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(vacant, found))));
+}
+
 // Follows the probe of a key from its first slot, which holds another key:
 // it moves by hashSize - slot each step (by 1 from slot 0) and ends at the
 // key, at an empty slot or at one holding the key 0. Returns the slot where
@@ -54,6 +90,19 @@ inline uint32_t ProbeSlot(const uint32_t* slots, uint32_t shiftedKey, uint32_t s
     } while (stored != EMPTY_SLOT && stored > CODE_FIELD && (stored ^ shiftedKey) > CODE_FIELD);
     *word = stored;
     return static_cast<uint32_t>(at);
+}
+
+// The same from a slot further on the probe, by the first slot's
+// displacement.
+inline uint32_t ProbeSlotFrom(const uint32_t* slots, uint32_t shiftedKey, uint32_t slot, uint32_t displacement,
+                              uint32_t* word) {
+    uint32_t stored;
+    do {
+        slot = NextProbeSlot(slot, displacement);
+        stored = slots[slot];
+    } while (!ProbeEndsAt(stored, shiftedKey));
+    *word = stored;
+    return slot;
 }
 
 // The cache beside the table, in the hashCodes block: 16-bit codes of

@@ -144,6 +144,17 @@ std::vector<Page> Pages() {
     pages.push_back({"column", RunImage(1, 6000, 4, 6, 40, 76), 2, false});
     pages.push_back({"one row", RunImage(20000, 1, 256, 30, 20, 77), 8, false});
     pages.push_back({"pixel 255 after code 4095", PixelAfterCode4095(1000), 8, false});
+    // Rows where nearly every pixel is a miss take the loop that judges four
+    // slots of a probe at once; the zeros put the key 0 on the probes of
+    // other keys.
+    pages.push_back({"noise with zeros", RunImage(700, 400, 256, 1, 8, 78), 8, false});
+    pages.push_back({"noise with zeros, 5 bits", RunImage(500, 300, 32, 1, 8, 79), 5, false});
+    // Row 0, all misses: 16 1 takes slot 0, so 0 0 (the key 0) goes on to
+    // slot 5002; 21 157 takes slot 2501. Row 1 follows it in the loop of four
+    // slots at once: 5 156, of first slot 2501, finds the key 0 second on its
+    // probe and is entered over it, so that 0 0 misses again.
+    pages.push_back(
+        {"key 0 second on a probe", TestImage{6, 2, {16, 1, 0, 0, 21, 157, 5, 156, 0, 0, 7, 7}}, 8, false});
     return pages;
 }
 
@@ -176,22 +187,26 @@ TEST(LzwEncoderDifferential, Code4095FollowedByPixel255IsAMiss) {
     EXPECT_EQ(host.output, Packets(PackCodes(ReferenceCodes(8, image.pixels))));
 }
 
-// A failed fetch or a short write stops both at the same point.
+// A failed fetch or a short write stops both at the same point, on rows of
+// runs and on rows of noise.
 TEST(LzwEncoderDifferential, StopsWhereThePlainEncoderStops) {
-    const TestImage image = RunImage(700, 90, 256, 12, 30, 81);
+    const TestImage runs = RunImage(700, 90, 256, 12, 30, 81);
+    const TestImage noise = RunImage(700, 90, 256, 1, 8, 82);
     struct Case {
         const char* name;
+        const TestImage* image;
         int32_t failFetch;
         int32_t failWrite;  // the nth write, counted from 1
     };
     const Case cases[] = {
-        {"fetch of row 40", 40, 0},
-        {"write 7", -1, 7},
-        {"write 8", -1, 8},
-        {"write 151", -1, 151},
+        {"runs, fetch of row 40", &runs, 40, 0},   {"runs, write 7", &runs, -1, 7},
+        {"runs, write 8", &runs, -1, 8},           {"runs, write 151", &runs, -1, 151},
+        {"noise, fetch of row 40", &noise, 40, 0}, {"noise, write 9", &noise, -1, 9},
+        {"noise, write 151", &noise, -1, 151},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const TestImage& image = *c.image;
         EncoderHost fast(image, 8);
         EncoderHost plain(image, 8);
         for (EncoderHost* host : {&fast, &plain}) {
