@@ -263,11 +263,11 @@ int32_t EncodeRow(PixelCoder* coder, const uint8_t* row, int32_t x, int32_t widt
         result = coder->scattered ? EncodeScatteredPixels(coder, row + x, row + width)
                                   : EncodePixels(coder, row + x, row + width);
         // The codes this row emitted, as many as it entered but where the
-        // table started afresh; a row that emitted one for most of its
-        // pixels is followed by one of the same kind.
+        // table started afresh; a row that emitted one for every other
+        // pixel or more is followed by one of the same kind.
         int32_t emitted = coder->codes.nextCode - before;
         if (emitted < 0) emitted += LZW_CODE_LIMIT - (coder->clearCode + 2);
-        coder->scattered = emitted * 5 > (width - x) * 4;
+        coder->scattered = emitted * 2 > width - x;
     }
     coder->previous = row[width - 1];
     return result;
