@@ -63,6 +63,9 @@ struct EncodeState {
 std::vector<BenchRun> MakeEncodeRuns(FileStore store, const std::string& folder, const std::string& only,
                                      const std::string& exact) {
     std::vector<BenchRun> runs;
+    // The encoded files go beside the generated ones, also when the first
+    // case comes from the corpus and nothing has been generated yet.
+    mkdir(folder.c_str(), 0755);
     for (const BenchCase& encodeCase : DecodeCases()) {
         if (!encodeCase.encode) continue;
         std::string name = encodeCase.name;
