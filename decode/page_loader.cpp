@@ -36,15 +36,26 @@ uint32_t RowBufferBytes(const BitmapDescriptor* bitmap, const GifImageDescriptor
 }
 
 // About what the stream holds of the page from its graphic control on: the
-// blocks in front of the data, a local table, and data of at most a byte and
-// a quarter a pixel, which LZW seldom exceeds. Read in one piece for a small
+// blocks in front of the data, a local table, and data of a quarter more a
+// pixel than the page loaded last had, or without one of a byte and a
+// quarter a pixel, which LZW seldom exceeds. Read in one piece for a small
 // page; a larger one fills the buffer.
 int32_t ExpectedPageBytes(const GifStreamState* state) {
     int64_t bytes = state->dataOffset - (state->gceOffset != 0 ? state->gceOffset : state->dataOffset);
     if (state->image.imageFlags & GIF_COLOR_TABLE_PRESENT) bytes += ColorTableBytes(state->image.imageFlags);
     int64_t pixels = static_cast<int64_t>(state->image.width) * state->image.height;
-    bytes += pixels + pixels / 4 + 1024;
+    int64_t data = state->dataBytesPer64Pixels != 0 ? pixels * state->dataBytesPer64Pixels / 64 : pixels;
+    bytes += data + data / 4 + 1024;
     return bytes < INT32_MAX ? static_cast<int32_t>(bytes) : INT32_MAX;
+}
+
+// Keeps how much image data the page loaded to its end had for each pixel,
+// for the next load.
+void NoteDataBytes(GifStreamState* state) {
+    int64_t pixels = static_cast<int64_t>(state->image.width) * state->image.height;
+    if (pixels == 0 || state->resumeOffset <= state->dataOffset) return;
+    int64_t perPixels = (static_cast<int64_t>(state->resumeOffset) - state->dataOffset) * 64 / pixels + 1;
+    state->dataBytesPer64Pixels = static_cast<uint8_t>(perPixels < UINT8_MAX ? perPixels : UINT8_MAX);
 }
 
 // Decodes the rows in stored order. Each goes to the bitmap's storage when
@@ -82,6 +93,7 @@ void FinishImageData(StreamReader* reader, const LzwCodeReader& codes, int32_t d
     bool endFound =
         codes.terminatorSeen || (decodeResult != FLT_ERR_READ && PassOverSubBlocks(reader) == FLT_OK);
     state->resumeOffset = endFound ? ReaderPosition(reader) : 0;
+    if (endFound) NoteDataBytes(state);
 }
 
 // The decoder's two blocks and the row buffer, in one block: the entries

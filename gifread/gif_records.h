@@ -98,6 +98,10 @@ struct GifStreamState {
     // read it; 0 for a page without one or with its transparency flag clear.
     uint8_t transparentIndexBits;
     uint8_t firstTransparentIndexBits;
+    // The image data of the page loaded last, in bytes per 64 pixels (LZW
+    // gives at most 96); 0 before a page has been loaded to its end. A load
+    // of the next page reads about as much ahead.
+    uint8_t dataBytesPer64Pixels;
 };
 static_assert(sizeof(GifStreamState) <= GIF_STREAM_STATE_BYTES);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/pixkern/pixkern_control.h"
+#include "tests/lzw_decoder/code_writer.h"
 #include "tests/support/load_fixtures.h"
 
 namespace {
@@ -86,6 +87,49 @@ TEST(PageWalk, TwoHundredPagesOneStepEach) {
         EXPECT_EQ(files.openHandles(), 0);
     }
     EXPECT_EQ(PixkernLiveBlocks(), blocksBefore);
+}
+
+// A load reads ahead about as much as the page loaded before it had, with a
+// quarter more and a kilobyte: a page of one colour, after another, is read
+// in a piece of about that size instead of a byte and a quarter a pixel.
+TEST(PageWalk, ALoadReadsAboutAsMuchAsThePageBeforeHad) {
+    const int side = 64, pages = 3;
+    // Colour 3 throughout, each code one pixel longer than the one before.
+    CodeWriter codes(4);
+    codes.clear().code(3);
+    for (int pixels = 1; pixels < side * side; pixels += codes.nextCode() - codes.clearCode()) {
+        codes.code(codes.nextCode());
+    }
+    codes.end();
+    GifBuilder builder;
+    builder.header().screen(side, side, 16).colorTable(16);
+    for (int page = 0; page < pages; ++page) builder.imageDescriptor(0, 0, side, side).imageData(4, codes.bytes());
+    builder.trailer();
+    MemoryFiles files;
+    files.put("flat.gif", builder.build());
+    HostFile file(files, "flat.gif");
+    HostBitmap bitmap(side, side, 8);
+    std::vector<int32_t> firstReads;
+    for (int page = 1; page <= pages; ++page) {
+        SCOPED_TRACE(page);
+        ASSERT_EQ(file.describe(page), FLT_OK);
+        size_t loadStart = files.log().size();
+        PageLoad load(file, bitmap);
+        ASSERT_EQ(load.run(), FLT_OK);
+        ASSERT_EQ(load.rows.size(), static_cast<size_t>(side));
+        EXPECT_EQ(DeliveredPixels(load, side)[side - 1], Bytes(side, 3));
+        for (size_t i = loadStart; i < files.log().size(); ++i) {
+            if (files.log()[i].op == StreamOp::Read) {
+                firstReads.push_back(files.log()[i].argument);
+                break;
+            }
+        }
+    }
+    ASSERT_EQ(firstReads.size(), static_cast<size_t>(pages));
+    ASSERT_LT(codes.bytes().size(), 200u);
+    EXPECT_GE(firstReads[0], side * side + side * side / 4);
+    EXPECT_LT(firstReads[1], 2048);
+    EXPECT_LT(firstReads[2], 2048);
 }
 
 // Loading a page again, or another page after describing it, uses the state
