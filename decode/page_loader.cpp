@@ -50,11 +50,14 @@ int32_t ExpectedPageBytes(const GifStreamState* state) {
 }
 
 // Keeps how much image data the page loaded to its end had for each pixel,
-// for the next load.
+// past its local table, which ExpectedPageBytes counts apart, for the next
+// load.
 void NoteDataBytes(GifStreamState* state) {
     int64_t pixels = static_cast<int64_t>(state->image.width) * state->image.height;
-    if (pixels == 0 || state->resumeOffset <= state->dataOffset) return;
-    int64_t perPixels = (static_cast<int64_t>(state->resumeOffset) - state->dataOffset) * 64 / pixels + 1;
+    int64_t dataStart = state->dataOffset;
+    if (state->image.imageFlags & GIF_COLOR_TABLE_PRESENT) dataStart += ColorTableBytes(state->image.imageFlags);
+    if (pixels == 0 || state->resumeOffset <= dataStart) return;
+    int64_t perPixels = (state->resumeOffset - dataStart) * 64 / pixels + 1;
     state->dataBytesPer64Pixels = static_cast<uint8_t>(perPixels < UINT8_MAX ? perPixels : UINT8_MAX);
 }
 

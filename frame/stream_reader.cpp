@@ -41,9 +41,9 @@ bool Fill(StreamReader* reader) {
     int64_t asked = static_cast<int64_t>(reader->position - start) + reader->fillBytes;
     if (asked > reader->capacity) asked = reader->capacity;
     if (asked > INT32_MAX - start) asked = INT32_MAX - start;
-    int32_t next = reader->fillBytes > reader->capacity / 2 ? reader->capacity : 2 * reader->fillBytes;
+    int64_t next = 2 * static_cast<int64_t>(reader->fillBytes);
     if (next < FOLLOW_ON_FILL_BYTES) next = FOLLOW_ON_FILL_BYTES;
-    reader->fillBytes = next < reader->capacity ? next : reader->capacity;
+    reader->fillBytes = next < reader->capacity ? static_cast<int32_t>(next) : reader->capacity;
     int32_t delivered = asked > 0 ? StreamRead(reader->stream, reader->buffer, static_cast<int32_t>(asked)) : 0;
     if (delivered < 0 || delivered > asked) {
         reader->failed = true;
